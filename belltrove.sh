@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Set-up for a fresh Debian 12 machine: installs what the project needs, builds, then
+#   ./belltrove.sh play   starts the game from the ready game folder (build/game-folder)
+#   ./belltrove.sh test   runs every test
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-multimedia-dev libsndfile1-dev
+          libgtest-dev libgmock-dev sox espeak-ng)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
+
+case "${1:-play}" in
+  play) exec "build/game-folder/belltrove game" ;;
+  test) cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" ;;
+  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+esac

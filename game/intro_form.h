@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/forms.h"
+
+namespace game {
+
+class Game;
+
+// Placeholder until the window is built.
+class IntroForm : public platform::Form {
+public:
+    explicit IntroForm(Game& game);
+
+protected:
+    void createControls(platform::FormWindow& window) override;
+    void destroyControls() override {}
+
+private:
+    Game& m_game;
+};
+
+} // namespace game

@@ -1,0 +1,262 @@
+#include "platform/forms.h"
+
+#include "platform/widgets.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// The client area paints the form's background picture unscaled from its top-left corner.
+class ClientArea : public QWidget {
+public:
+    explicit ClientArea(QWidget* parent) : QWidget(parent) {}
+    void setPicture(const QPixmap& picture)
+    {
+        m_picture = picture;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_picture.isNull())
+            return;
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+} // namespace
+
+FormWindow::FormWindow(Form& form) : m_form(form), m_client(new ClientArea(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setCentralWidget(m_client);
+    setFixedBorder(true);
+}
+
+void FormWindow::setClientSizeTwips(int widthTwips, int heightTwips)
+{
+    m_clientWidthTwips = widthTwips;
+    m_clientHeightTwips = heightTwips;
+    const QSize client(twipsToPixels(widthTwips), twipsToPixels(heightTwips));
+    m_client->setMinimumSize(m_fixed ? client : QSize(0, 0));
+    m_client->setMaximumSize(m_fixed ? client : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    const QSize outer(client.width(), client.height() + menuHeight);
+    if (m_fixed)
+        setFixedSize(outer);
+    else
+        resize(outer);
+}
+
+void FormWindow::setBackground(const QPixmap& picture)
+{
+    static_cast<ClientArea*>(m_client)->setPicture(picture);
+}
+
+void FormWindow::setFixedBorder(bool fixed)
+{
+    m_fixed = fixed;
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (fixed)
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
+    else
+        flags |= Qt::WindowMinMaxButtonsHint;
+    setWindowFlags(flags);
+    if (m_clientWidthTwips > 0)
+        setClientSizeTwips(m_clientWidthTwips, m_clientHeightTwips);
+}
+
+void FormWindow::centreOnScreen()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(available.center());
+    move(frame.topLeft());
+}
+
+void FormWindow::moveClientToTwips(int leftTwips, int topTwips)
+{
+    move(twipsToPixels(leftTwips), twipsToPixels(topTwips));
+}
+
+QMenu* FormWindow::addMenu(const QString& text)
+{
+    return menuBar()->addMenu(text);
+}
+
+QAction* FormWindow::addMenuEntry(QMenu* menu, const QString& text,
+                                  std::function<void()> handler, const QKeySequence* shortcut)
+{
+    QAction* action = menu->addAction(text);
+    if (shortcut) {
+        action->setShortcut(*shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    QObject::connect(action, &QAction::triggered, this, [handler = std::move(handler)] {
+        if (handler)
+            handler();
+    });
+    return action;
+}
+
+void FormWindow::closeEvent(QCloseEvent* event)
+{
+    // The close box: the form closes itself (its unload handler runs, then the window goes).
+    event->ignore();
+    m_form.close();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    int code = 0;
+    if (event->key() == Qt::Key_Escape)
+        code = 27;
+    else if (!text.isEmpty())
+        code = text.at(0).unicode();
+    if (code != 0 && onKeyPress) {
+        onKeyPress(code);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+WindowRegistry::WindowRegistry(std::function<void()> quitApplication)
+    : m_quit(std::move(quitApplication))
+{
+}
+
+bool WindowRegistry::isOpen(const Form& form) const
+{
+    return std::find(m_open.begin(), m_open.end(), &form) != m_open.end();
+}
+
+void WindowRegistry::endProgram()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    const std::vector<Form*> open = m_open;
+    for (Form* form : open)
+        form->discard();
+    m_open.clear();
+    if (m_quit)
+        m_quit();
+}
+
+void WindowRegistry::opened(Form& form)
+{
+    if (!isOpen(form))
+        m_open.push_back(&form);
+}
+
+void WindowRegistry::closed(Form& form)
+{
+    forget(form);
+    if (m_open.empty() && !m_ended) {
+        m_ended = true;
+        if (m_quit)
+            m_quit();
+    }
+}
+
+void WindowRegistry::forget(Form& form)
+{
+    m_open.erase(std::remove(m_open.begin(), m_open.end(), &form), m_open.end());
+}
+
+Form::Form(WindowRegistry& registry) : m_registry(registry) {}
+
+Form::~Form()
+{
+    if (m_window) {
+        m_registry.forget(*this);
+        destroyWindow();
+    }
+}
+
+void Form::load()
+{
+    if (m_window || m_registry.programEnded())
+        return;
+    m_window = new FormWindow(*this);
+    m_registry.opened(*this);
+    createControls(*m_window);
+    formLoad();
+}
+
+void Form::show()
+{
+    if (m_registry.programEnded())
+        return;
+    if (m_window) {
+        showWindow();
+        m_window->raise();
+        m_window->activateWindow();
+        return;
+    }
+    load();
+    if (m_window && !m_registry.programEnded())
+        showWindow();
+}
+
+void Form::showWindow()
+{
+    if (!m_window || m_window->isVisible())
+        return;
+    m_window->show();
+    if (m_window->opensCentred())
+        m_window->centreOnScreen();
+}
+
+void Form::close()
+{
+    if (!m_window || m_closing)
+        return;
+    m_closing = true;
+    formUnload();
+    m_closing = false;
+    if (!m_window)
+        return; // the unload handler ended the program
+    destroyWindow();
+    m_registry.closed(*this);
+}
+
+void Form::discard()
+{
+    if (m_window)
+        destroyWindow();
+}
+
+void Form::destroyWindow()
+{
+    FormWindow* window = m_window;
+    m_window = nullptr;
+    destroyControls();
+    window->hide();
+    // A handler of one of the window's own controls may still be on the stack.
+    window->deleteLater();
+}
+
+} // namespace platform

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+
+class QMenu;
+class QAction;
+class QKeySequence;
+
+namespace platform {
+
+class Form;
+
+// The window of a form: a menu bar, a client area sized in twips below it, a background
+// picture drawn unscaled from the client area's top-left corner.
+class FormWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit FormWindow(Form& form);
+
+    // The client area, where the controls are placed (coordinates in twips through
+    // placeTwips()).
+    QWidget* client() const { return m_client; }
+
+    void setClientSizeTwips(int widthTwips, int heightTwips);
+    void setBackground(const QPixmap& picture);
+    // Fixed single border without minimise and maximise boxes, or a sizable window.
+    void setFixedBorder(bool fixed);
+    void centreOnScreen();
+    // Windows open centred unless told otherwise (a window with a stored place).
+    void setOpensCentred(bool centred) { m_opensCentred = centred; }
+    bool opensCentred() const { return m_opensCentred; }
+    void moveClientToTwips(int leftTwips, int topTwips);
+
+    // Adds a menu entry; `text` may mark its selecting letter with "&".
+    QMenu* addMenu(const QString& text);
+    QAction* addMenuEntry(QMenu* menu, const QString& text, std::function<void()> handler,
+                          const QKeySequence* shortcut = nullptr);
+
+    // Key presses that reach the window itself (Form KeyPress), with the character code.
+    std::function<void(int)> onKeyPress;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Form& m_form;
+    QWidget* m_client;
+    bool m_fixed = true;
+    bool m_opensCentred = true;
+    int m_clientWidthTwips = 0;
+    int m_clientHeightTwips = 0;
+};
+
+// The collection of a program's loaded forms. It knows when the last window closes, and
+// it ends the program at once where a handler says so. Ending is observable in tests
+// through programEnded(); only the program's main() lets it quit the event loop.
+class WindowRegistry {
+public:
+    // quitApplication runs when the program ends (the last window closed, or ended at once).
+    explicit WindowRegistry(std::function<void()> quitApplication = {});
+
+    bool programEnded() const { return m_ended; }
+    // Ends the program at once: every open window vanishes without its unload handler.
+    void endProgram();
+
+    int openCount() const { return static_cast<int>(m_open.size()); }
+    bool isOpen(const Form& form) const;
+
+private:
+    friend class Form;
+    void opened(Form& form);
+    void closed(Form& form);
+    void forget(Form& form);
+
+    std::function<void()> m_quit;
+    std::vector<Form*> m_open;
+    bool m_ended = false;
+};
+
+// A form of the design. Its own fields (members of the derived class) live as long as the
+// form object; its window and controls are built afresh from the stored design each time
+// it is shown and destroyed when it closes.
+class Form {
+public:
+    explicit Form(WindowRegistry& registry);
+    virtual ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    bool isLoaded() const { return m_window != nullptr; }
+
+    // Opens the form without waiting: a closed form is loaded (controls built, Form Load
+    // run) and then shown; an open one is brought to the front.
+    void show();
+    // Loads the form without showing it (controls built, Form Load run).
+    void load();
+    // Closes the form: Form Unload runs, then the window and its controls are destroyed.
+    void close();
+
+    FormWindow* window() const { return m_window; }
+    WindowRegistry& registry() const { return m_registry; }
+
+protected:
+    // Builds the controls of the stored design on `window`.
+    virtual void createControls(FormWindow& window) = 0;
+    // Forgets every pointer to the controls; the widgets themselves go with the window.
+    virtual void destroyControls() = 0;
+    virtual void formLoad() {}
+    virtual void formUnload() {}
+
+    // Shows a loaded window (for a Form Load that shows its window itself).
+    void showWindow();
+
+private:
+    friend class WindowRegistry;
+    friend class FormWindow;
+    void discard(); // closes without the unload handler (the program ends)
+    void destroyWindow();
+
+    WindowRegistry& m_registry;
+    FormWindow* m_window = nullptr;
+    bool m_closing = false;
+};
+
+} // namespace platform

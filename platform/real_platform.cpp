@@ -1,0 +1,190 @@
+#include "platform/real_platform.h"
+
+#include "platform/clock.h"
+#include "platform/sound_channel.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QStorageInfo>
+#include <QTime>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <random>
+
+namespace platform {
+
+namespace {
+
+constexpr int kMinimumTimerInterval = 10;
+
+class QtTimer : public Timer {
+public:
+    QtTimer() : m_timer(new QTimer) { m_timer->setTimerType(Qt::PreciseTimer); }
+    ~QtTimer() override
+    {
+        m_timer->stop();
+        // The timer may be destroyed from inside its own tick.
+        m_timer->deleteLater();
+    }
+    void setInterval(int milliseconds) override
+    {
+        m_interval = milliseconds;
+        m_timer->setInterval(std::max(milliseconds, kMinimumTimerInterval));
+        if (milliseconds <= 0)
+            m_timer->stop();
+    }
+    int interval() const override { return m_interval; }
+    void start() override
+    {
+        if (m_interval > 0)
+            m_timer->start();
+    }
+    void stop() override { m_timer->stop(); }
+    bool isRunning() const override { return m_timer->isActive(); }
+    void setOnTick(std::function<void()> onTick) override
+    {
+        QObject::disconnect(m_timer, nullptr, nullptr, nullptr);
+        QObject::connect(m_timer, &QTimer::timeout, m_timer, std::move(onTick));
+    }
+
+private:
+    QTimer* m_timer;
+    int m_interval = 0;
+};
+
+class QtClock : public Clock {
+public:
+    QtClock() { m_elapsed.start(); }
+    std::uint32_t tickCount() const override
+    {
+        return static_cast<std::uint32_t>(m_elapsed.elapsed());
+    }
+    std::unique_ptr<Timer> createTimer() override { return std::make_unique<QtTimer>(); }
+    void pause(std::uint32_t milliseconds) override
+    {
+        const std::uint32_t start = tickCount();
+        while (ticksBetween(start, tickCount()) <= milliseconds) {
+        }
+    }
+    void processPendingEvents() override { QCoreApplication::processEvents(); }
+
+private:
+    QElapsedTimer m_elapsed;
+};
+
+class QtMessageBoxes : public MessageBoxService {
+public:
+    MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
+                       MessageButtons buttons) override
+    {
+        QMessageBox box;
+        box.setTextFormat(Qt::PlainText);
+        box.setText(text);
+        box.setWindowTitle(title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
+        box.setIcon(icon == MessageIcon::Critical      ? QMessageBox::Critical
+                    : icon == MessageIcon::Information ? QMessageBox::Information
+                                                       : QMessageBox::NoIcon);
+        if (buttons == MessageButtons::YesNo) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return MessageAnswer::Ok;
+    }
+};
+
+class QtLauncher : public ProgramLauncher {
+public:
+    bool startProgram(const QString& programPath, const QStringList& arguments) override
+    {
+        return QProcess::startDetached(programPath, arguments);
+    }
+    bool openDocument(const QString& filePath) override
+    {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
+    }
+};
+
+class QtScreen : public ScreenService {
+public:
+    int widthTwips() const override
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->geometry().width() * 15 : 0;
+    }
+};
+
+class SystemRandom : public RandomService {
+public:
+    void seedFromSecondsSinceMidnight() override
+    {
+        const int seconds = QTime::currentTime().msecsSinceStartOfDay() / 1000;
+        // Mixing the current state in keeps a reseeding within the same second from
+        // restarting the sequence.
+        m_engine.seed(static_cast<std::uint64_t>(seconds) * 0x9E3779B97F4A7C15ull ^ m_engine());
+    }
+    double fraction() override { return std::uniform_real_distribution<double>(0.0, 1.0)(m_engine); }
+
+private:
+    std::mt19937_64 m_engine{0};
+};
+
+class MountedDrives : public DriveService {
+public:
+    QStringList drives() const override
+    {
+        QStringList list;
+        for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+            if (!volume.isValid() || !volume.isReady())
+                continue;
+            const QString root = volume.rootPath();
+            if (root == QLatin1String("/") || root.startsWith(QLatin1String("/media/")) ||
+                root.startsWith(QLatin1String("/mnt/")) ||
+                root.startsWith(QLatin1String("/run/media/")))
+                list << root;
+        }
+        list.removeDuplicates();
+        return list;
+    }
+    QString driveOf(const QString& folder) const override
+    {
+        QString best = QStringLiteral("/");
+        for (const QString& drive : drives())
+            if ((folder == drive || folder.startsWith(drive + QLatin1Char('/'))) &&
+                drive.size() > best.size())
+                best = drive;
+        return best;
+    }
+};
+
+} // namespace
+
+struct RealPlatform::Impl {
+    QtClock clock;
+    SoundChannel sound{clock, decodeWav, nullptr};
+    QtMessageBoxes messages;
+    QtLauncher launcher;
+    QtScreen screen;
+    SystemRandom random;
+    MountedDrives drives;
+};
+
+RealPlatform::RealPlatform() : m_impl(std::make_unique<Impl>())
+{
+    m_services = std::make_unique<Services>(Services{
+        m_impl->clock, m_impl->sound, m_impl->messages, m_impl->launcher, m_impl->screen,
+        m_impl->random, m_impl->drives, QCoreApplication::applicationDirPath()});
+}
+
+RealPlatform::~RealPlatform() = default;
+
+} // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/services.h"
+
+namespace platform {
+
+// The real services of this machine, built once by a program's main().
+class RealPlatform {
+public:
+    RealPlatform();
+    ~RealPlatform();
+    RealPlatform(const RealPlatform&) = delete;
+    RealPlatform& operator=(const RealPlatform&) = delete;
+
+    const Services& services() const { return *m_services; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<Services> m_services;
+};
+
+} // namespace platform

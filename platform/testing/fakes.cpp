@@ -1,0 +1,285 @@
+#include "platform/testing/fakes.h"
+
+#include "platform/sound_channel.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+
+namespace platform::testing {
+
+namespace {
+constexpr int kMinimumTimerInterval = 10;
+}
+
+struct FakeClock::TimerState {
+    int interval = 0;
+    bool running = false;
+    std::uint64_t due = 0;
+    std::uint64_t order = 0; // ties fire in the order the timers were started
+    std::function<void()> onTick;
+    int effectiveInterval() const { return std::max(interval, kMinimumTimerInterval); }
+};
+
+namespace {
+
+class FakeTimer : public Timer {
+public:
+    FakeTimer(std::shared_ptr<FakeClock::TimerState> state, const std::uint64_t& now,
+              std::uint64_t& sequence)
+        : m_state(std::move(state)), m_now(now), m_sequence(sequence)
+    {
+    }
+    ~FakeTimer() override { m_state->running = false; }
+
+    void setInterval(int milliseconds) override
+    {
+        m_state->interval = milliseconds;
+        if (m_state->running) {
+            if (milliseconds <= 0)
+                m_state->running = false;
+            else
+                m_state->due = m_now + m_state->effectiveInterval();
+        }
+    }
+    int interval() const override { return m_state->interval; }
+    void start() override
+    {
+        if (m_state->interval <= 0)
+            return;
+        m_state->running = true;
+        m_state->due = m_now + m_state->effectiveInterval();
+        m_state->order = ++m_sequence;
+    }
+    void stop() override { m_state->running = false; }
+    bool isRunning() const override { return m_state->running && m_state->interval > 0; }
+    void setOnTick(std::function<void()> onTick) override { m_state->onTick = std::move(onTick); }
+
+private:
+    std::shared_ptr<FakeClock::TimerState> m_state;
+    const std::uint64_t& m_now;
+    std::uint64_t& m_sequence;
+};
+
+} // namespace
+
+FakeClock::FakeClock(std::uint32_t start) : m_now64(start), m_now(start) {}
+
+FakeClock::~FakeClock() = default;
+
+std::unique_ptr<Timer> FakeClock::createTimer()
+{
+    auto state = std::make_shared<TimerState>();
+    m_timers.push_back(state);
+    return std::make_unique<FakeTimer>(state, m_now64, m_sequence);
+}
+
+int FakeClock::runningTimers() const
+{
+    int count = 0;
+    for (const auto& weak : m_timers)
+        if (auto timer = weak.lock(); timer && timer->running && timer->interval > 0)
+            ++count;
+    return count;
+}
+
+void FakeClock::fireDue(std::uint64_t until)
+{
+    for (;;) {
+        std::shared_ptr<TimerState> next;
+        for (const auto& weak : m_timers) {
+            auto timer = weak.lock();
+            if (!timer || !timer->running || timer->interval <= 0 || timer->due > until)
+                continue;
+            if (!next || timer->due < next->due ||
+                (timer->due == next->due && timer->order < next->order))
+                next = timer;
+        }
+        if (!next)
+            break;
+        if (next->due > m_now64) {
+            m_now64 = next->due;
+            m_now = static_cast<std::uint32_t>(m_now64);
+        }
+        // A window timer that fell behind ticks once and goes on a full interval from now.
+        next->due = m_now64 + next->effectiveInterval();
+        const std::function<void()> onTick = next->onTick;
+        if (onTick)
+            onTick();
+    }
+    m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
+                                  [](const auto& weak) { return weak.expired(); }),
+                   m_timers.end());
+}
+
+void FakeClock::advance(std::uint32_t milliseconds)
+{
+    const std::uint64_t target = m_now64 + milliseconds;
+    fireDue(target);
+    m_now64 = target;
+    m_now = static_cast<std::uint32_t>(m_now64);
+}
+
+bool FakeClock::advanceUntil(const std::function<bool()>& done, std::uint32_t limitMs)
+{
+    for (std::uint32_t passed = 0; passed <= limitMs; ++passed) {
+        if (done())
+            return true;
+        advance(1);
+    }
+    return done();
+}
+
+void FakeClock::pause(std::uint32_t milliseconds)
+{
+    pauses.push_back(milliseconds);
+    // The pause ends once more than the time asked has passed.
+    m_now64 += std::uint64_t(milliseconds) + 1;
+    m_now = static_cast<std::uint32_t>(m_now64);
+}
+
+void FakeClock::processPendingEvents()
+{
+    ++processPendingEventsCalls;
+    fireDue(m_now64);
+    if (onProcessPendingEvents)
+        onProcessPendingEvents();
+}
+
+struct FakeSound::Impl {
+    explicit Impl(FakeClock& clock)
+        : channel(clock, [this](const QString& path) { return decode(path); }, nullptr)
+    {
+    }
+    std::optional<DecodedSound> decode(const QString& path)
+    {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return std::nullopt;
+        const auto it = durations.find(info.fileName().toLower());
+        if (it == durations.end())
+            return decodeWav(path);
+        DecodedSound sound;
+        sound.sampleRate = 1000;
+        sound.channels = 1;
+        sound.samples.assign(std::max<std::uint32_t>(it->second, 1), 0);
+        return sound;
+    }
+    std::map<QString, std::uint32_t> durations;
+    SoundChannel channel;
+};
+
+FakeSound::FakeSound(FakeClock& clock) : m_impl(std::make_unique<Impl>(clock)), m_clock(clock) {}
+
+FakeSound::~FakeSound() = default;
+
+int FakeSound::sndPlaySoundA(const QString& fileName, unsigned flags)
+{
+    SoundRequest request;
+    request.time = m_clock.tickCount();
+    request.file = fileName;
+    request.flags = flags;
+    request.result = m_impl->channel.sndPlaySoundA(fileName, flags);
+    requests.push_back(request);
+    return request.result;
+}
+
+bool FakeSound::isPlaying() const
+{
+    return m_impl->channel.isPlaying();
+}
+
+void FakeSound::setDuration(const QString& fileName, std::uint32_t milliseconds)
+{
+    m_impl->durations[fileName.toLower()] = milliseconds;
+}
+
+QString FakeSound::playing() const
+{
+    return m_impl->channel.playing();
+}
+
+QStringList FakeSound::started() const
+{
+    QStringList names;
+    for (const SoundRequest& request : requests)
+        if (request.result != 0 && !request.file.isEmpty())
+            names << QFileInfo(request.file).fileName();
+    return names;
+}
+
+QStringList FakeSound::heard() const
+{
+    QStringList names = started();
+    names.removeIf([](const QString& name) {
+        return name.compare(QStringLiteral("_silent.wav"), Qt::CaseInsensitive) == 0;
+    });
+    return names;
+}
+
+MessageAnswer FakeMessageBoxes::show(const QString& text, const QString& title,
+                                     MessageIcon icon, MessageButtons buttons)
+{
+    shown.push_back({text, title, icon, buttons});
+    if (whileShown)
+        whileShown(shown.back());
+    if (buttons == MessageButtons::Ok)
+        return MessageAnswer::Ok;
+    if (answers.empty())
+        return MessageAnswer::No;
+    const MessageAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+bool FakeLauncher::startProgram(const QString& programPath, const QStringList& arguments)
+{
+    programs.push_back({programPath, arguments});
+    return succeed;
+}
+
+bool FakeLauncher::openDocument(const QString& filePath)
+{
+    documents << filePath;
+    return succeed;
+}
+
+FakeRandom::FakeRandom(std::uint32_t seed) : m_state(seed * 2654435761u + 1) {}
+
+void FakeRandom::seedFromSecondsSinceMidnight()
+{
+    ++seedings;
+}
+
+double FakeRandom::fraction()
+{
+    if (!scripted.empty()) {
+        const double value = scripted.front();
+        scripted.pop_front();
+        return value;
+    }
+    // splitmix64: deterministic for a given seed.
+    m_state += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = m_state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return double(z >> 11) / double(1ull << 53);
+}
+
+QString FakeDrives::driveOf(const QString& folder) const
+{
+    QString best;
+    for (const QString& drive : list)
+        if (folder.startsWith(drive) && drive.size() > best.size())
+            best = drive;
+    return best;
+}
+
+FakePlatform::FakePlatform(const QString& programFolder)
+    : services{clock, sound, messages, launcher, screen, random, drives, programFolder}
+{
+}
+
+} // namespace platform::testing

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// Writes a mono 16-bit PCM WAV file of the given length (a quiet tone).
+bool writeWav(const QString& path, std::uint32_t milliseconds, int sampleRate = 8000);
+
+// Writes a text file as given (bytes as UTF-8).
+bool writeText(const QString& path, const QString& text);
+QString readText(const QString& path);
+
+// A temporary game folder for one test; removed when it goes.
+class GameFolder {
+public:
+    GameFolder();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const;
+    // The thirteen interface and effect sounds, each `milliseconds` long.
+    void addInterfaceSounds(std::uint32_t milliseconds = 100);
+    // WAV files named prefix01.wav, prefix02.wav, ... each `milliseconds` long.
+    QStringList addSounds(const QString& prefix, int count, std::uint32_t milliseconds = 200);
+    void writeIni(const QString& text) const;
+    void writeCfg(const QString& text) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+extern const QStringList kInterfaceSounds;
+
+} // namespace testsupport
