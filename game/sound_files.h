@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+namespace game {
+
+struct SubMain;
+
+// At most this many names are listed for one game.
+constexpr int kMaxSoundFiles = 1000;
+
+// Visits the sound files of a game, in the order the board lists them, at most
+// kMaxSoundFiles names, one listing name at a time; stops as soon as `visit` returns false.
+// `searchPrefix` empty: the all-categories mix, every category whose prefix does not begin
+// with "0", in table order (a name met in two overlapping categories comes twice).
+// Otherwise the files whose names begin with `searchPrefix` as given (the caller drops the
+// leading "0" of a category's prefix).
+void forEachSoundFile(const SubMain& vars, const QString& programFolder,
+                      const QString& searchPrefix,
+                      const std::function<bool(const QString& name)>& visit);
+
+// A category prefix as its files are searched: without its first character when that is "0".
+QString searchPrefixOf(const QString& categoryPrefix);
+
+// The message that refuses a game with too few sound files, and its title.
+struct TooFewSoundFiles {
+    QString text;
+    QString title;
+};
+// For the all-categories mix when `searchPrefix` is empty, else for one category.
+TooFewSoundFiles tooFewSoundFilesMessage(int pairCount, const QString& searchPrefix);
+
+} // namespace game
