@@ -56,7 +56,12 @@ platform::Button* makeButton(QWidget* parent, const QString& caption, int left, 
 
 IntroForm::IntroForm(Game& game) : platform::Form(game.registry()), m_game(game) {}
 
-IntroForm::~IntroForm() = default;
+IntroForm::~IntroForm()
+{
+    // The base destructor can no longer reach destroyControls().
+    if (isLoaded())
+        m_game.registry().endProgram();
+}
 
 bool IntroForm::ended() const
 {
