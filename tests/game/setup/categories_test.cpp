@@ -1,6 +1,7 @@
 #include "setup_fixture.h"
 
 #include "game/game_form_large.h"
+#include "game/help_about.h"
 
 #include <QDir>
 
