@@ -11,57 +11,10 @@ namespace {
 using platform::MessageIcon;
 using setuptest::SetupScreen;
 
-// What the setup screen shows, in one line: the lists' entries, the two switches (label and
-// flag together), the time limit, the count with the shown name rows, and the four names.
-QString screenState(SetupScreen& s)
-{
-    game::IntroForm& f = s.intro();
-    const bool flagShuffle = s.vars().IntermittentShuffle == game::kTrue;
-    QString inter = f.labAutoShuffle->text();
-    if ((inter == "on") != flagShuffle)
-        inter += "/flag mismatch";
-    const bool timeShown = !f.cmdTimePlus->isHidden() && f.cmdTimePlus->isEnabled() &&
-                           !f.labTimeGame->isHidden() && !f.cmdTimeMinus->isHidden();
-    const bool countShown = !f.labCounter->isHidden() && !f.cmdPlus->isHidden() &&
-                            !f.cmdMinus->isHidden() && !f.labPlayers->isHidden();
-    QString timed = s.vars().TimedGame ? "on" : "off";
-    if (timeShown != bool(s.vars().TimedGame) || countShown == timeShown)
-        timed += "/controls mismatch";
-    QStringList rows, names;
-    for (int r : s.shownRows())
-        rows << QString::number(r);
-    for (int n = 1; n <= 4; ++n)
-        names << f.Player[n]->text();
-    return QStringLiteral("size=%1 cat=%2 inter=%3 timed=%4 time=%5 count=%6 rows=%7 names=%8")
-        .arg(f.Choose_Game_Type->currentIndex())
-        .arg(f.Choose_Category->currentIndex())
-        .arg(inter, timed, f.labTimeGame->text(), f.labCounter->text(), rows.join(","),
-             names.join("|"));
-}
-
-QByteArray quoted(const QStringList& lines)
-{
-    QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += "\"" + line.toUtf8() + "\"\r\n";
-    return bytes;
-}
-
-const QString kDefaults = QStringLiteral(
-    "size=0 cat=0 inter=off timed=off time=1:00 count=1 rows=1 names=Player 1|Player 2|Player 3|Player 4");
-
-QString state(const QString& changes)
-{
-    // Starts from the stored screen and replaces the named fields.
-    QString result = kDefaults;
-    for (const QString& change : changes.split(';', Qt::SkipEmptyParts)) {
-        const QString key = change.section('=', 0, 0) + "=";
-        const qsizetype at = result.indexOf(key);
-        const qsizetype end = key == "names=" ? result.size() : result.indexOf(' ', at);
-        result.replace(at, end - at, change);
-    }
-    return result;
-}
+using setuptest::kDefaults;
+using setuptest::quoted;
+using setuptest::screenState;
+using setuptest::state;
 
 struct PrefCase {
     const char* what;
