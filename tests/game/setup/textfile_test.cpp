@@ -43,6 +43,7 @@ struct ItemCase {
     const char* what;
     QByteArray bytes;
     QStringList items;
+    friend void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ItemReaderTable : public ::testing::TestWithParam<ItemCase> {};
