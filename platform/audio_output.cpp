@@ -127,8 +127,10 @@ private:
         m_feedTimer.stop();
         if (m_sink) {
             m_sink->disconnect(this);
-            m_sink->reset();
-            delete m_sink;
+            m_sink->stop();
+            // The sink's destructor handles pending events: deleting it here could run the
+            // next play() in the middle of this one.
+            m_sink->deleteLater();
             m_sink = nullptr;
         }
         m_io = nullptr;

@@ -203,4 +203,9 @@ RealPlatform::RealPlatform() : m_impl(std::make_unique<Impl>())
 
 RealPlatform::~RealPlatform() = default;
 
+QtAudioOutput& RealPlatform::soundOutput()
+{
+    return m_impl->output;
+}
+
 } // namespace platform
