@@ -6,7 +6,6 @@
 #include "game/sub_main.h"
 #include "platform/widgets.h"
 
-#include <QApplication>
 #include <QColor>
 #include <QIcon>
 #include <QKeySequence>
@@ -168,8 +167,7 @@ void ResultForm::formKeyPress(int keyAscii)
     // As on Windows: Enter presses the button that has the focus, else the default button;
     // Esc presses the cancel button.
     if (keyAscii == 13) {
-        if (auto* focused = qobject_cast<platform::Button*>(QApplication::focusWidget());
-            focused && window() && window()->isAncestorOf(focused)) {
+        if (auto* focused = qobject_cast<platform::Button*>(window()->focusWidget())) {
             focused->click();
             return;
         }

@@ -72,7 +72,7 @@ std::string screenName(const ::testing::TestParamInfo<Screen>& info)
 
 class EveryResultScreen : public ResultScreenTest, public ::testing::WithParamInterface<Screen> {};
 
-TEST_P(EveryResultScreen, OpensCentredWithItsCaptionAndMenus)
+TEST_P(EveryResultScreen, OpensWithItsCaptionMenusAndTheFocusOnExit)
 {
     game::ResultForm& form = GetParam().open(game);
     ASSERT_TRUE(form.window());
@@ -193,6 +193,21 @@ TEST_P(EveryResultScreen, EscPressesExitOnlyWhereTheWindowHasACancelButton)
     game::ResultForm& form = GetParam().open(game);
     QTest::keyClick(form.window(), Qt::Key_Escape);
     EXPECT_EQ(form.isLoaded(), !GetParam().escCloses);
+}
+
+TEST_F(ResultScreenTest, EnterPressesTheFocusedButtonOfOneStatForm)
+{
+    keepProgramRunning();
+    openOneStat(game);
+    QTest::keyClick(game.oneStatForm().window(), Qt::Key_Return);
+    EXPECT_FALSE(game.oneStatForm().isLoaded()) << "Exit holds the focus when the window opens";
+    EXPECT_FALSE(game.introForm().isLoaded());
+
+    openOneStat(game);
+    game.oneStatForm().cmdRestart->setFocus();
+    QTest::keyClick(game.oneStatForm().window(), Qt::Key_Return);
+    EXPECT_FALSE(game.oneStatForm().isLoaded());
+    EXPECT_TRUE(game.introForm().isLoaded());
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EveryResultScreen, ::testing::ValuesIn(kScreens), screenName);
