@@ -45,7 +45,11 @@ frmCardInstall::frmCardInstall(SoundInstall& program)
 {
 }
 
-frmCardInstall::~frmCardInstall() = default;
+frmCardInstall::~frmCardInstall()
+{
+    // The window goes while this form can still forget its controls.
+    close();
+}
 
 QString frmCardInstall::soundsetName(int i) const
 {
