@@ -82,8 +82,10 @@ bool belongsToPrefix(const QString& item, const QString& prefix)
 {
     if (item.left(8).toLower() != QLatin1String("category"))
         return false;
-    return item.endsWith(QLatin1Char('.') + prefix, Qt::CaseInsensitive) ||
-           item.endsWith(QStringLiteral(".0") + prefix, Qt::CaseInsensitive);
+    // Prefixes with and without the leading "0" name the same sound files: one category.
+    const QString files = filePrefix(prefix);
+    return item.endsWith(QLatin1Char('.') + files, Qt::CaseInsensitive) ||
+           item.endsWith(QStringLiteral(".0") + files, Qt::CaseInsensitive);
 }
 
 void putCategoryLine(QStringList& items, const Soundset& soundset)

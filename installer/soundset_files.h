@@ -46,7 +46,8 @@ bool isInterfaceSoundName(const QString& name);
 QString categoryLine(const Soundset& soundset);
 
 // Whether an item of the category file is the category line of `prefix`: a category item
-// ending, without regard to case, in "." and the prefix or ".0" and the prefix.
+// ending, without regard to case, in "." or ".0" followed by the prefix without its
+// leading "0" (both forms name the same sound files).
 bool belongsToPrefix(const QString& item, const QString& prefix);
 
 // Replaces the last item that belongs to the soundset's prefix by its category line, or

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,6 +14,12 @@
 #include "platform/testing/fakes.h"
 #include "platform/widgets.h"
 #include "tests/support/fixtures.h"
+
+// Texts in failure output as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace installertest {
 
