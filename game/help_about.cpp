@@ -1,14 +1,118 @@
 #include "game/help_about.h"
 
 #include "game/game.h"
+#include "platform/files.h"
+#include "platform/widgets.h"
+
+#include <QIcon>
+#include <QKeySequence>
+#include <QShortcut>
 
 namespace game {
+
+namespace {
+
+platform::Label* makeLabel(QWidget* parent, const QString& text, int left, int top, int width,
+                           int height, double pointSize, bool centred)
+{
+    auto* label = new platform::Label(parent, text);
+    label->setFont(platform::designFont(pointSize, true));
+    label->setTransparent(true);
+    label->setCentred(centred);
+    label->setFocusPolicy(Qt::NoFocus);
+    platform::placeTwips(label, left, top, width, height);
+    return label;
+}
+
+} // namespace
 
 HelpAbout::HelpAbout(Game& game) : platform::Form(game.registry()), m_game(game) {}
 
 void HelpAbout::createControls(platform::FormWindow& window)
 {
-    window.setWindowTitle(QStringLiteral("Belltrove!"));
+    window.setWindowTitle(QStringLiteral("Belltrove!  Version 2.0"));
+    QIcon icon;
+    icon.addPixmap(QPixmap(QStringLiteral(":/pictures/game_icon_16.png")));
+    icon.addPixmap(QPixmap(QStringLiteral(":/pictures/game_icon.png")));
+    window.setWindowIcon(icon);
+
+    QMenu* mnuFile = window.addMenu(QStringLiteral("&File"));
+    window.addMenuEntry(mnuFile, QStringLiteral("E&xit"), [this] { mnuExitClick(); });
+    QMenu* mnuEdit = window.addMenu(QStringLiteral("&Edit Categories"));
+    window.addMenuEntry(mnuEdit, QStringLiteral("Edit Categories in &INI File"),
+                        [this] { mnuEditINIClick(); });
+    QMenu* mnuHelp = window.addMenu(QStringLiteral("&Help"));
+    const QKeySequence f1(Qt::Key_F1);
+    window.addMenuEntry(mnuHelp, QStringLiteral("&How to Play"), [this] { mnuHowToClick(); }, &f1);
+
+    window.setFixedBorder(true);
+    window.setClientSizeTwips(7365, 2415);
+    window.setOpensCentred(false);
+    window.moveClientToTwips(885, 1665);
+    window.setBackground(QPixmap(QStringLiteral(":/pictures/about_background.png")));
+
+    QWidget* client = window.client();
+    Label5 = makeLabel(client,
+                       QStringLiteral("An Audio Adaptation of the classic Memory / Concentration Game!"),
+                       0, 720, 7215, 375, 9.75, true);
+    Label3 = makeLabel(client, QStringLiteral("Add your own sounds and categories!"), 480, 1560,
+                       4815, 375, 12, false);
+    Label4 = makeLabel(client, QStringLiteral("See CHIMLET.TXT (F1) for details."), 480, 1920, 4455,
+                       375, 12, false);
+
+    Command1 = new platform::Button(client, QStringLiteral("Back"));
+    Command1->setFont(platform::designFont(12, true));
+    platform::placeTwips(Command1, 5400, 1680, 1815, 495);
+    Command1->setDefault(true);
+    Command1->onClick = [this] { Command1Click(); };
+    Command1->setFocus();
+
+    // Back is both the default and the cancel button: Enter and Esc press it.
+    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), &window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, &window, [this] {
+            if (Command1)
+                Command1->click();
+        });
+    }
+}
+
+void HelpAbout::destroyControls()
+{
+    Label5 = nullptr;
+    Label3 = nullptr;
+    Label4 = nullptr;
+    Command1 = nullptr;
+}
+
+void HelpAbout::Command1Click()
+{
+    close();
+}
+
+void HelpAbout::mnuExitClick()
+{
+    close();
+}
+
+void HelpAbout::mnuHowToClick()
+{
+    const platform::Services& services = m_game.services();
+    services.launcher.openDocument(
+        platform::resolveNoCase(services.programFolder, QStringLiteral("chimlet.txt")));
+}
+
+void HelpAbout::mnuEditINIClick()
+{
+    const platform::Services& services = m_game.services();
+    services.messages.show(
+        QStringLiteral("NOTE:  INI Changes will not take place until you re-run this program, or "
+                       "choose PLAY AGAIN at the end of this game"),
+        QStringLiteral("Belltrove! Information"), platform::MessageIcon::Information,
+        platform::MessageButtons::Ok);
+    services.launcher.openDocument(
+        platform::resolveNoCase(services.programFolder, QStringLiteral("chimlet.ini")));
 }
 
 } // namespace game

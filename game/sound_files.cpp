@@ -29,9 +29,22 @@ void forEachSoundFile(const SubMain& vars, const QString& programFolder,
                       const QString& searchPrefix,
                       const std::function<bool(const QString& name)>& visit)
 {
+    forEachSoundFile(vars, programFolder, SoundSource{searchPrefix.isEmpty(), searchPrefix}, visit);
+}
+
+SoundSource soundSourceOf(const SubMain& vars, int category)
+{
+    if (category == 0)
+        return {};
+    return {false, searchPrefixOf(vars.CategoryPrefix[category])};
+}
+
+void forEachSoundFile(const SubMain& vars, const QString& programFolder, const SoundSource& source,
+                      const std::function<bool(const QString& name)>& visit)
+{
     int listed = 0;
-    if (!searchPrefix.isEmpty()) {
-        listPrefix(programFolder, searchPrefix, listed, visit);
+    if (!source.mix) {
+        listPrefix(programFolder, source.searchPrefix, listed, visit);
         return;
     }
     for (int c = 1; c <= vars.CategoryCount; ++c) {
@@ -50,7 +63,13 @@ QString searchPrefixOf(const QString& categoryPrefix)
 
 TooFewSoundFiles tooFewSoundFilesMessage(int pairCount, const QString& searchPrefix)
 {
-    if (searchPrefix.isEmpty())
+    return tooFewSoundFilesMessage(pairCount, SoundSource{searchPrefix.isEmpty(), searchPrefix});
+}
+
+TooFewSoundFiles tooFewSoundFilesMessage(int pairCount, const SoundSource& source)
+{
+    const QString& searchPrefix = source.searchPrefix;
+    if (source.mix)
         return {QStringLiteral("Need at least ") + QString::number(pairCount) +
                     QStringLiteral(" WAV files in [all categories combined] to play this size game."),
                 QStringLiteral("Belltrove Error!")};

@@ -24,6 +24,19 @@ void forEachSoundFile(const SubMain& vars, const QString& programFolder,
 // A category prefix as its files are searched: without its first character when that is "0".
 QString searchPrefixOf(const QString& categoryPrefix);
 
+// Where a game's sounds come from: the all-categories mix, or the files whose names begin
+// with one search prefix. The prefix may be empty: the category "0" draws on every WAV file
+// of the folder, and that is not the mix.
+struct SoundSource {
+    bool mix = true;
+    QString searchPrefix;
+};
+// The source of list position `category` (0 the mix), from the category table as
+// LoadCategories left it (prefixes still with their leading "0").
+SoundSource soundSourceOf(const SubMain& vars, int category);
+void forEachSoundFile(const SubMain& vars, const QString& programFolder, const SoundSource& source,
+                      const std::function<bool(const QString& name)>& visit);
+
 // The message that refuses a game with too few sound files, and its title.
 struct TooFewSoundFiles {
     QString text;
@@ -31,5 +44,6 @@ struct TooFewSoundFiles {
 };
 // For the all-categories mix when `searchPrefix` is empty, else for one category.
 TooFewSoundFiles tooFewSoundFilesMessage(int pairCount, const QString& searchPrefix);
+TooFewSoundFiles tooFewSoundFilesMessage(int pairCount, const SoundSource& source);
 
 } // namespace game

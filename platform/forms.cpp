@@ -190,9 +190,12 @@ Form::Form(WindowRegistry& registry) : m_registry(registry) {}
 
 Form::~Form()
 {
+    // The derived form is gone already: its destroyControls() must not run here.
     if (m_window) {
         m_registry.forget(*this);
-        destroyWindow();
+        FormWindow* window = m_window;
+        m_window = nullptr;
+        delete window;
     }
 }
 

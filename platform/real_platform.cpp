@@ -1,6 +1,8 @@
 #include "platform/real_platform.h"
 
+#include "platform/audio_output.h"
 #include "platform/clock.h"
+#include "platform/message_box.h"
 #include "platform/sound_channel.h"
 
 #include <QCoreApplication>
@@ -43,7 +45,8 @@ public:
     int interval() const override { return m_interval; }
     void start() override
     {
-        if (m_interval > 0)
+        // Starting a running timer keeps its interval going, as a window timer does.
+        if (m_interval > 0 && !m_timer->isActive())
             m_timer->start();
     }
     void stop() override { m_timer->stop(); }
@@ -84,20 +87,10 @@ public:
     MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
                        MessageButtons buttons) override
     {
-        QMessageBox box;
-        box.setTextFormat(Qt::PlainText);
-        box.setText(text);
-        box.setWindowTitle(title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
-        box.setIcon(icon == MessageIcon::Critical      ? QMessageBox::Critical
-                    : icon == MessageIcon::Information ? QMessageBox::Information
-                                                       : QMessageBox::NoIcon);
-        if (buttons == MessageButtons::YesNo) {
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::No);
-            return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
-        }
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
+        const std::unique_ptr<QMessageBox> box = makeMessageBox(text, title, icon, buttons);
+        const int answer = box->exec();
+        if (buttons == MessageButtons::YesNo)
+            return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
         return MessageAnswer::Ok;
     }
 };
@@ -132,7 +125,8 @@ public:
         // restarting the sequence.
         m_engine.seed(static_cast<std::uint64_t>(seconds) * 0x9E3779B97F4A7C15ull ^ m_engine());
     }
-    double fraction() override { return std::uniform_real_distribution<double>(0.0, 1.0)(m_engine); }
+    // 53 random bits: never 1.0, which a draw of n would turn into n + 1.
+    double fraction() override { return double(m_engine() >> 11) * 0x1.0p-53; }
 
 private:
     std::mt19937_64 m_engine{0};
@@ -168,9 +162,31 @@ public:
 
 } // namespace
 
+std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& title,
+                                            MessageIcon icon, MessageButtons buttons)
+{
+    auto box = std::make_unique<QMessageBox>();
+    // Outside text (a player's name, a file name) is never read as rich text.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setWindowTitle(title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
+    box->setIcon(icon == MessageIcon::Critical      ? QMessageBox::Critical
+                 : icon == MessageIcon::Information ? QMessageBox::Information
+                                                    : QMessageBox::NoIcon);
+    if (buttons == MessageButtons::YesNo) {
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::No);
+        box->setEscapeButton(QMessageBox::No);
+    } else {
+        box->setStandardButtons(QMessageBox::Ok);
+    }
+    return box;
+}
+
 struct RealPlatform::Impl {
     QtClock clock;
-    SoundChannel sound{clock, decodeWav, nullptr};
+    QtAudioOutput output;
+    SoundChannel sound{clock, decodeWav, &output};
     QtMessageBoxes messages;
     QtLauncher launcher;
     QtScreen screen;
@@ -186,5 +202,10 @@ RealPlatform::RealPlatform() : m_impl(std::make_unique<Impl>())
 }
 
 RealPlatform::~RealPlatform() = default;
+
+QtAudioOutput& RealPlatform::soundOutput()
+{
+    return m_impl->output;
+}
 
 } // namespace platform

@@ -6,6 +6,8 @@
 
 namespace platform {
 
+class QtAudioOutput;
+
 // The real services of this machine, built once by a program's main().
 class RealPlatform {
 public:
@@ -15,6 +17,8 @@ public:
     RealPlatform& operator=(const RealPlatform&) = delete;
 
     const Services& services() const { return *m_services; }
+    // The device side of the sound channel (for measuring it).
+    QtAudioOutput& soundOutput();
 
 private:
     struct Impl;

@@ -63,8 +63,15 @@ std::optional<DecodedSound> decodeWav(const QString& path)
 }
 
 SoundChannel::SoundChannel(Clock& clock, Decoder decoder, AudioOutput* output)
-    : m_clock(clock), m_decoder(std::move(decoder)), m_output(output)
+    : SoundChannel(clock, std::move(decoder), output, {})
 {
+}
+
+SoundChannel::SoundChannel(Clock& clock, Decoder decoder, AudioOutput* output, Waiter waiter)
+    : m_clock(clock), m_decoder(std::move(decoder)), m_output(output), m_wait(std::move(waiter))
+{
+    if (!m_wait)
+        m_wait = [this](std::uint32_t ms) { m_clock.pause(ms); };
 }
 
 bool SoundChannel::isPlaying() const
@@ -111,8 +118,10 @@ int SoundChannel::sndPlaySoundA(const QString& fileName, unsigned flags)
     m_length = sound->durationMs();
     m_onOutput = m_output && m_output->play(*sound, m_loop);
     if (!async) {
-        while (isPlaying())
-            m_clock.pause(m_onOutput ? 5 : std::max<std::uint32_t>(1, m_length));
+        while (isPlaying()) {
+            const std::uint32_t left = m_length - std::min(m_length, ticksBetween(m_started, m_clock.tickCount()));
+            m_wait(m_onOutput ? 2 : std::max<std::uint32_t>(1, left));
+        }
         stopPlaying();
     }
     return 1;

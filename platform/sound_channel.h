@@ -46,7 +46,11 @@ class SoundChannel : public SoundService {
 public:
     using Decoder = std::function<std::optional<DecodedSound>(const QString& path)>;
 
+    // Waits while a synchronous sound plays (the thread is blocked; no event is handled).
+    using Waiter = std::function<void(std::uint32_t milliseconds)>;
+
     SoundChannel(Clock& clock, Decoder decoder, AudioOutput* output);
+    SoundChannel(Clock& clock, Decoder decoder, AudioOutput* output, Waiter waiter);
 
     int sndPlaySoundA(const QString& fileName, unsigned flags) override;
     bool isPlaying() const override;
@@ -60,6 +64,7 @@ private:
     Clock& m_clock;
     Decoder m_decoder;
     AudioOutput* m_output;
+    Waiter m_wait;
     QString m_file;
     bool m_onOutput = false;
     bool m_loop = false;

@@ -18,6 +18,7 @@ struct FakeClock::TimerState {
     bool running = false;
     std::uint64_t due = 0;
     std::uint64_t order = 0; // ties fire in the order the timers were started
+    bool ticking = false;    // its tick runs now
     std::function<void()> onTick;
     int effectiveInterval() const { return std::max(interval, kMinimumTimerInterval); }
 };
@@ -46,7 +47,9 @@ public:
     int interval() const override { return m_state->interval; }
     void start() override
     {
-        if (m_state->interval <= 0)
+        // Starting a running timer changes nothing, as setting a running window timer
+        // enabled again does not restart its interval.
+        if (m_state->interval <= 0 || m_state->running)
             return;
         m_state->running = true;
         m_state->due = m_now + m_state->effectiveInterval();
@@ -65,6 +68,23 @@ private:
 } // namespace
 
 FakeClock::FakeClock(std::uint32_t start) : m_now64(start), m_now(start) {}
+
+void FakeClock::moveTo(std::uint64_t now)
+{
+    m_now64 = now;
+    m_now = static_cast<std::uint32_t>(m_now64 + m_offset);
+}
+
+void FakeClock::setTickCount(std::uint32_t now)
+{
+    m_offset = now - static_cast<std::uint32_t>(m_now64);
+    m_now = now;
+}
+
+void FakeClock::passTime(std::uint32_t milliseconds)
+{
+    moveTo(m_now64 + milliseconds);
+}
 
 FakeClock::~FakeClock() = default;
 
@@ -90,7 +110,8 @@ void FakeClock::fireDue(std::uint64_t until)
         std::shared_ptr<TimerState> next;
         for (const auto& weak : m_timers) {
             auto timer = weak.lock();
-            if (!timer || !timer->running || timer->interval <= 0 || timer->due > until)
+            if (!timer || !timer->running || timer->interval <= 0 || timer->ticking ||
+                timer->due > until)
                 continue;
             if (!next || timer->due < next->due ||
                 (timer->due == next->due && timer->order < next->order))
@@ -98,15 +119,16 @@ void FakeClock::fireDue(std::uint64_t until)
         }
         if (!next)
             break;
-        if (next->due > m_now64) {
-            m_now64 = next->due;
-            m_now = static_cast<std::uint32_t>(m_now64);
-        }
+        if (next->due > m_now64)
+            moveTo(next->due);
         // A window timer that fell behind ticks once and goes on a full interval from now.
         next->due = m_now64 + next->effectiveInterval();
         const std::function<void()> onTick = next->onTick;
-        if (onTick)
+        if (onTick) {
+            next->ticking = true;
             onTick();
+            next->ticking = false;
+        }
     }
     m_timers.erase(std::remove_if(m_timers.begin(), m_timers.end(),
                                   [](const auto& weak) { return weak.expired(); }),
@@ -117,8 +139,8 @@ void FakeClock::advance(std::uint32_t milliseconds)
 {
     const std::uint64_t target = m_now64 + milliseconds;
     fireDue(target);
-    m_now64 = target;
-    m_now = static_cast<std::uint32_t>(m_now64);
+    if (target > m_now64)
+        moveTo(target);
 }
 
 bool FakeClock::advanceUntil(const std::function<bool()>& done, std::uint32_t limitMs)
@@ -135,8 +157,7 @@ void FakeClock::pause(std::uint32_t milliseconds)
 {
     pauses.push_back(milliseconds);
     // The pause ends once more than the time asked has passed.
-    m_now64 += std::uint64_t(milliseconds) + 1;
-    m_now = static_cast<std::uint32_t>(m_now64);
+    moveTo(m_now64 + std::uint64_t(milliseconds) + 1);
 }
 
 void FakeClock::processPendingEvents()
@@ -149,7 +170,10 @@ void FakeClock::processPendingEvents()
 
 struct FakeSound::Impl {
     explicit Impl(FakeClock& clock)
-        : channel(clock, [this](const QString& path) { return decode(path); }, nullptr)
+        : channel(
+              clock, [this](const QString& path) { return decode(path); }, nullptr,
+              // A synchronous sound blocks the thread: time passes, no timer fires.
+              [&clock](std::uint32_t ms) { clock.passTime(ms); })
     {
     }
     std::optional<DecodedSound> decode(const QString& path)
@@ -272,8 +296,13 @@ QString FakeDrives::driveOf(const QString& folder) const
 {
     QString best;
     for (const QString& drive : list)
-        if (folder.startsWith(drive) && drive.size() > best.size())
+    {
+        const bool holds = folder == drive || drive.endsWith(QLatin1Char('/'))
+                               ? folder.startsWith(drive)
+                               : folder.startsWith(drive + QLatin1Char('/'));
+        if (holds && drive.size() > best.size())
             best = drive;
+    }
     return best;
 }
 

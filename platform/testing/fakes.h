@@ -22,7 +22,9 @@ namespace platform::testing {
 // Fake time. advance(ms) fires every timer tick that falls due, in time order, and moves
 // the tick count with it; the fake sound channel reads the same count. The blocking
 // pause moves time without firing timers; ticks that fell due during it come (once each,
-// as window timers coalesce) at the next processPendingEvents() or advance().
+// as window timers coalesce) at the next processPendingEvents() or advance(). A timer
+// never ticks again while its own tick runs (a tick that handles pending events does not
+// re-enter itself), as with the real timers.
 class FakeClock : public Clock {
 public:
     explicit FakeClock(std::uint32_t start = 1000);
@@ -37,7 +39,12 @@ public:
     void advance(std::uint32_t milliseconds);
     // Advances in steps until `done` holds or `limitMs` have passed; true when it held.
     bool advanceUntil(const std::function<bool()>& done, std::uint32_t limitMs = 600000);
-    void setTickCount(std::uint32_t now) { m_now = now; }
+    // Moves time on without firing any timer and without recording a pause: the thread is
+    // blocked elsewhere (a synchronous sound). Ticks that fell due come as after pause().
+    void passTime(std::uint32_t milliseconds);
+    // Sets the tick count that tickCount() reports (to test its wrap-around); timers keep
+    // the time they had left.
+    void setTickCount(std::uint32_t now);
 
     // Runs inside processPendingEvents(), after the due ticks: a test may act as a user
     // would between two dealt cards (close a window, click a menu).
@@ -51,7 +58,9 @@ public:
 
 private:
     void fireDue(std::uint64_t until);
-    std::uint64_t m_now64;
+    void moveTo(std::uint64_t now);
+    std::uint64_t m_now64;   // the timers' time line, never wraps
+    std::uint32_t m_offset = 0; // tickCount() = m_now64 + m_offset, modulo 2^32
     std::uint32_t m_now;
     std::vector<std::weak_ptr<TimerState>> m_timers;
     std::uint64_t m_sequence = 0;

@@ -1,0 +1,182 @@
+#include "setup_fixture.h"
+
+#include "game/game_form_large.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using setuptest::SetupScreen;
+using setuptest::quoted;
+
+// A game folder where every board size can start: 21 sounds in each of both categories.
+struct Ready : SetupScreen {
+    explicit Ready(const QString& cfg = setuptest::kFullCfg) : SetupScreen(cfg)
+    {
+        folder.addSounds("FRM", 21);
+        folder.addSounds("BEL", 21);
+    }
+};
+
+TEST(BeginGame, HandsTheNamesOverWithDefaultsForEmptyBoxesAndAt25Characters)
+{
+    Ready s;
+    s.open();
+    game::IntroForm& f = s.intro();
+    f.cmdPlus->click();
+    f.Player[1]->setText("");
+    f.Player[2]->setText(QString(30, 'n'));
+    f.Player[3]->setText("   "); // blanks are a name
+    f.Player[4]->setText("");  // hidden row: its box is read all the same
+    for (auto& score : s.vars().Score)
+        score = 7;
+    f.cmdBeginGame->click();
+    EXPECT_EQ(s.vars().PlayerName[1], QStringLiteral("Player 1"));
+    EXPECT_EQ(s.vars().PlayerName[2], QString(25, 'n'));
+    EXPECT_EQ(s.vars().PlayerName[3], QStringLiteral("   "));
+    EXPECT_EQ(s.vars().PlayerName[4], QStringLiteral("Player 4"));
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(s.vars().Score[n], 0);
+    EXPECT_EQ(s.vars().PlayerCount, 2);
+    // The file keeps the whole name, and the empty box empty.
+    EXPECT_TRUE(s.cfgBytes().contains("\"plyr2=" + QByteArray(30, 'n') + "\"\r\n"));
+    EXPECT_TRUE(s.cfgBytes().contains("\"plyr1=\"\r\n"));
+}
+
+TEST(BeginGame, TakesTheCountsFromTheChosenEntries)
+{
+    const struct {
+        QString count;
+        int category;
+        int size;
+        int players, pairs, cards;
+    } cases[] = {
+        {"1", 0, 0, 1, 10, 20},
+        {"2.5", 1, 1, 2, 15, 30}, // half to the even neighbour
+        {"3.5", 2, 2, 4, 21, 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count.toStdString());
+        Ready s("plyrs=" + c.count + "\r\n");
+        s.open();
+        s.intro().Choose_Category->choose(c.category);
+        s.intro().Choose_Game_Type->choose(c.size);
+        s.intro().cmdBeginGame->click();
+        EXPECT_EQ(s.vars().PlayerCount, c.players);
+        EXPECT_EQ(s.vars().SelectedCategory, c.category);
+        EXPECT_EQ(s.vars().PairCount, c.pairs);
+        EXPECT_EQ(s.vars().CardCount, c.cards);
+        EXPECT_TRUE(s.game->gameFormLarge().isLoaded());
+    }
+}
+
+TEST(BeginGame, SavesTheScreenPlaysTheStartSoundPausesAndHandsOverToTheBoard)
+{
+    Ready s;
+    s.open();
+    game::IntroForm& f = s.intro();
+    f.Choose_Category->choose(2);
+    f.Choose_Game_Type->choose(1);
+    f.cmdAutoShuffle->click();
+    f.cmdTimedGame->click();
+    f.cmdTimePlus->click();
+    f.Player[1]->setText("Ann");
+    s.fake.sound.setDuration("_begin.wav", 3000);
+    s.fake.sound.requests.clear();
+    const std::uint32_t clicked = s.fake.clock.tickCount();
+
+    f.cmdBeginGame->click();
+
+    EXPECT_EQ(s.cfgBytes(), quoted({"catgy=2", "gsize=1", "inter=on", "timed=on", "gtime=1:15",
+                                    "plyrs=1", "plyr1=Ann", "plyr2=Player 2", "plyr3=Player 3",
+                                    "plyr4=Player 4"}));
+    EXPECT_EQ(s.fake.sound.heard(), QStringList({"_begin.wav"}));
+    EXPECT_EQ(s.fake.sound.requests.front().time, clicked);
+    EXPECT_EQ(s.fake.clock.pauses, std::vector<std::uint32_t>({800}));
+    EXPECT_GE(s.fake.clock.tickCount() - clicked, 800u);
+    EXPECT_TRUE(s.game->gameFormLarge().isLoaded());
+    EXPECT_FALSE(s.intro().isLoaded());
+    EXPECT_FALSE(s.ended());
+    // The start sound plays on into the board.
+    EXPECT_TRUE(s.fake.sound.playing().endsWith("_begin.wav"));
+    EXPECT_EQ(s.vars().TimeLimitText, QStringLiteral("1:15"));
+    EXPECT_EQ(s.vars().ClockStartText, QStringLiteral("1:15"));
+}
+
+TEST(BeginGame, TimeTextsAreSetOnlyForATimedGame)
+{
+    const struct {
+        QString cfg;
+        QString expected;
+    } cases[] = {{"timed=on\r\ngtime=5:45\r\n", "5:45"}, {"gtime=5:45\r\n", "earlier"}};
+    for (const auto& c : cases) {
+        Ready s(c.cfg);
+        s.vars().TimeLimitText = s.vars().ClockStartText = "earlier";
+        s.open();
+        s.intro().cmdBeginGame->click();
+        EXPECT_EQ(s.vars().TimeLimitText, c.expected);
+        EXPECT_EQ(s.vars().ClockStartText, c.expected);
+    }
+}
+
+TEST(BeginGame, RefusedStartChangesNothingAndTheNextTryRunsAfresh)
+{
+    SetupScreen s;
+    s.folder.addSounds("BEL", 10);
+    s.open();
+    s.intro().Choose_Category->choose(1); // Farm Animals: no files
+    s.intro().Player[1]->setText("Ann");
+    s.vars().TimeLimitText = "earlier";
+    const QByteArray before = s.cfgBytes();
+    s.fake.sound.requests.clear();
+    s.fake.messages.shown.clear();
+
+    s.intro().cmdBeginGameClick();
+
+    EXPECT_EQ(s.messageTexts(),
+              QStringList({"Need at least 10 WAV files starting with 'FRM*' to use this category "
+                           "for this size game."}));
+    EXPECT_EQ(s.cfgBytes(), before);
+    EXPECT_TRUE(s.fake.sound.heard().isEmpty());
+    EXPECT_TRUE(s.fake.clock.pauses.empty());
+    EXPECT_TRUE(s.intro().isLoaded());
+    EXPECT_FALSE(s.game->gameFormLarge().isLoaded());
+    EXPECT_EQ(s.intro().Player[1]->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(s.intro().Choose_Category->currentIndex(), 1);
+
+    s.intro().Choose_Category->choose(2); // Bells
+    s.intro().cmdBeginGameClick();
+    EXPECT_EQ(s.intro().StartAllowed, game::kTrue);
+    EXPECT_EQ(s.vars().SelectedCategory, 2);
+    EXPECT_TRUE(s.game->gameFormLarge().isLoaded());
+    EXPECT_FALSE(s.intro().isLoaded());
+    EXPECT_TRUE(s.cfgBytes().contains("\"catgy=2\""));
+}
+
+TEST(BeginGame, RewriteThatFailsLeavesTheOldFileAndTheGameStartsAllTheSame)
+{
+    Ready s;
+    s.open();
+    s.intro().Player[1]->setText(QString(20000, 'x'));
+    const QByteArray before = s.cfgBytes();
+
+    // A file-size limit makes the rewrite fail part-way, as a full disk would.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    s.intro().cmdBeginGame->click();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(s.cfgBytes(), before);
+    EXPECT_TRUE(s.game->gameFormLarge().isLoaded());
+    EXPECT_FALSE(s.intro().isLoaded());
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+#include "platform/textfile.h"
+#include "printers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using platform::ItemReader;
+using platform::TextEncoding;
+
+QStringList readAll(const QByteArray& bytes)
+{
+    ItemReader reader(bytes);
+    QStringList items;
+    while (!reader.atEnd())
+        items << reader.readItem();
+    return items;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+struct ItemCase {
+    const char* what;
+    QByteArray bytes;
+    QStringList items;
+};
+
+class ItemReaderTable : public ::testing::TestWithParam<ItemCase> {};
+
+TEST_P(ItemReaderTable, ReadsTheItemsAUserWouldExpect)
+{
+    EXPECT_EQ(readAll(GetParam().bytes), GetParam().items) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, ItemReaderTable,
+    ::testing::Values(
+        ItemCase{"quoted lines", "\"a\"\r\n\"b c\"\r\n", {"a", "b c"}},
+        ItemCase{"comma inside quotes belongs to the item", "\"Rock, Pop\"\r\n", {"Rock, Pop"}},
+        ItemCase{"comma outside quotes splits", "CATEGORY=Rock, Pop.RCK\r\n",
+                 {"CATEGORY=Rock", "Pop.RCK"}},
+        ItemCase{"blanks and tabs before an item are skipped", "  \t x\r\n \t\"y\"\r\n", {"x", "y"}},
+        ItemCase{"blanks at the end of a bare item are left out", "x  \t,y \r\n", {"x", "y"}},
+        ItemCase{"blanks inside quotes stay", "\" x \"\r\n", {" x "}},
+        ItemCase{"text after a closing quote is dropped", "\"a\"junk,b\r\n\"c\" d\r\ne", {"a", "b", "c", "e"}},
+        ItemCase{"a quote never closed runs to the line end", "\"abc,def\r\nnext", {"abc,def", "next"}},
+        ItemCase{"LF, lone CR and CR LF each end a line", "a\nb\rc\r\nd", {"a", "b", "c", "d"}},
+        ItemCase{"an empty line gives an empty item", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+        ItemCase{"an empty quoted item", "\"\"\r\nx", {"", "x"}},
+        ItemCase{"a comma at the line end leaves an empty item", "a,\r\nb", {"a", "", "b"}},
+        ItemCase{"no line end after the last item", "a,b", {"a", "b"}},
+        ItemCase{"only blanks left counts as the end", "a\r\n   \t ", {"a"}},
+        ItemCase{"an empty file has no items", "", {}},
+        ItemCase{"a byte-order mark is skipped", "\xEF\xBB\xBF\"caf\xC3\xA9\"\r\n", {"caf\u00e9"}},
+        ItemCase{"invalid UTF-8 is read as Windows-1252", "caf\xE9 \x80\x96\r\n",
+                 {"caf\u00e9 \u20ac\u2013"}},
+        ItemCase{"a quote inside a bare item stays", "ab\"c,d", {"ab\"c", "d"}}));
+
+TEST(TextFile, DecodingNamesTheEncodingThatWasUsed)
+{
+    const struct {
+        QByteArray bytes;
+        TextEncoding encoding;
+    } cases[] = {{"plain", TextEncoding::Utf8},
+                 {"\xC3\xA9", TextEncoding::Utf8},
+                 {"\xEF\xBB\xBFx", TextEncoding::Utf8WithBom},
+                 {"\xE9", TextEncoding::Windows1252},
+                 {"\xEF\xBB\xBF\xE9", TextEncoding::Windows1252}};
+    for (const auto& c : cases) {
+        TextEncoding got{};
+        platform::decodeText(c.bytes, &got);
+        EXPECT_EQ(got, c.encoding) << c.bytes.toHex().constData();
+    }
+}
+
+TEST(TextFile, WriterQuotesEachTextOnItsOwnCrLfLineAndTurnsQuotesIntoApostrophes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chimlet.cfg");
+    const QStringList texts = {"PLYR1=Bob \"Ears\" Lee", "", "a,b", "GTIME=1:30"};
+    ASSERT_TRUE(platform::writeQuotedLines(path, texts, TextEncoding::Utf8));
+    EXPECT_EQ(fileBytes(path),
+              QByteArray("\"PLYR1=Bob 'Ears' Lee\"\r\n\"\"\r\n\"a,b\"\r\n\"GTIME=1:30\"\r\n"));
+    EXPECT_EQ(readAll(fileBytes(path)),
+              QStringList({"PLYR1=Bob 'Ears' Lee", "", "a,b", "GTIME=1:30"}));
+}
+
+TEST(TextFile, RewriteKeepsTheEncodingTheFileWasReadIn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.txt");
+    const struct {
+        QByteArray original;
+        QByteArray rewritten; // the items read, written back
+    } cases[] = {
+        {"caf\xE9\r\n", "\"caf\xE9\"\r\n"},
+        {"caf\xC3\xA9\r\n", "\"caf\xC3\xA9\"\r\n"},
+        {"\xEF\xBB\xBF" "caf\xC3\xA9\r\n", "\xEF\xBB\xBF\"caf\xC3\xA9\"\r\n"},
+        {"\x81\x8D\x80\r\n", "\"\x81\x8D\x80\"\r\n"}, // bytes Windows-1252 leaves unassigned survive
+    };
+    for (const auto& c : cases) {
+        writeBytes(path, c.original);
+        auto reader = ItemReader::openFile(path);
+        ASSERT_TRUE(reader);
+        QStringList items;
+        while (!reader->atEnd())
+            items << reader->readItem();
+        ASSERT_TRUE(platform::writeQuotedLines(path, items, reader->encoding()));
+        EXPECT_EQ(fileBytes(path), c.rewritten) << c.original.toHex().constData();
+    }
+}
+
+TEST(TextFile, WindowsFileGetsUtf8RatherThanLoseCharactersItCannotHold)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.txt");
+    ASSERT_TRUE(platform::writeQuotedLines(path, {"caf\u00e9", "\u65e5"}, TextEncoding::Windows1252));
+    EXPECT_EQ(readAll(fileBytes(path)), QStringList({"caf\u00e9", "\u65e5"}));
+}
+
+TEST(TextFile, RewriteKeepsTheOldFilesPermissionsAndLeavesNoTemporaryFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chimlet.cfg");
+    writeBytes(path, "old\r\n");
+    const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, perms));
+    ASSERT_TRUE(platform::writeQuotedLines(path, {"new"}, TextEncoding::Utf8));
+    EXPECT_EQ(fileBytes(path), QByteArray("\"new\"\r\n"));
+    // Owner, group and others; Qt's "user" bits depend on who runs the test.
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, perms & 0x7077);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"chimlet.cfg"}));
+}
+
+TEST(TextFile, RewriteInterruptedByAWriteErrorLeavesTheOldFileIntact)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chimlet.cfg");
+    const QByteArray old = "\"PLYRS=2\"\r\n";
+    writeBytes(path, old);
+
+    // A file-size limit makes every write past 4 kB fail, as a full disk would.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool ok = platform::writeQuotedLines(path, {QString(100000, QLatin1Char('x'))},
+                                               TextEncoding::Utf8, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(fileBytes(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"chimlet.cfg"}));
+}
+
+TEST(TextFile, NastyFilesAreReadOrRefusedWithoutHarm)
+{
+    QTemporaryDir dir;
+    // A folder where a file is expected: refused by reader and writer, and left alone.
+    const QString folder = dir.filePath("chimlet.cfg");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QString error;
+    EXPECT_FALSE(ItemReader::openFile(folder, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(platform::writeQuotedLines(folder, {"x"}, TextEncoding::Utf8));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(ItemReader::openFile(dir.filePath("missing.cfg")));
+
+    // A 10 MB line and a 40 000-character item come back whole.
+    const QString big = dir.filePath("big.txt");
+    writeBytes(big, QByteArray(10 * 1024 * 1024, 'a') + "\r\n\"" + QByteArray(40000, 'b') + "\"");
+    auto reader = ItemReader::openFile(big);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->readItem().size(), 10 * 1024 * 1024);
+    EXPECT_EQ(reader->readItem(), QString(40000, QLatin1Char('b')));
+    EXPECT_TRUE(reader->atEnd());
+
+    // Binary bytes, NULs included, read as Windows-1252 text without going past the end.
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary.append(char((i * 37) & 0xFF));
+    const QStringList items = readAll(binary);
+    EXPECT_FALSE(items.isEmpty());
+    EXPECT_LE(items.join(QString()).size(), binary.size());
+}
+
+TEST(TextFile, FileWithoutReadPermissionIsRefused)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chimlet.ini");
+    writeBytes(path, "x\r\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::WriteOwner));
+    EXPECT_FALSE(ItemReader::openFile(path));
+}
+
+} // namespace

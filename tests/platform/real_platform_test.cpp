@@ -1,0 +1,174 @@
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/real_platform.h"
+#include "platform/sound.h"
+#include "tests/support/fixtures.h"
+
+#include <QPushButton>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace platform;
+
+// Tests run without a sound server, whatever the machine has: the real channel must then
+// keep the timing of every sound on the clock.
+class RealPlatformTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { qputenv("PULSE_SERVER", "unix:/nonexistent/belltrove-test"); }
+    static RealPlatform& platform()
+    {
+        static RealPlatform instance;
+        return instance;
+    }
+    const Services& services() { return platform().services(); }
+};
+
+TEST_F(RealPlatformTest, OneMillisecondTimerTicksNoFasterThanEveryTenMilliseconds)
+{
+    auto timer = services().clock.createTimer();
+    int ticks = 0;
+    timer->setInterval(1);
+    timer->setOnTick([&] { ++ticks; });
+    timer->start();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTest::qWait(300);
+    timer.reset();
+    const qint64 ms = elapsed.elapsed();
+    EXPECT_LE(ticks, ms / 10 + 1);
+    EXPECT_GE(ticks, 5);
+}
+
+TEST_F(RealPlatformTest, StopDropsThePassedPartAndTimerEndsWhenDestroyedInItsTick)
+{
+    Clock& clock = services().clock;
+    auto timer = clock.createTimer();
+    std::uint32_t tickedAt = 0;
+    timer->setInterval(100);
+    timer->setOnTick([&] {
+        tickedAt = clock.tickCount();
+        timer.reset();
+    });
+    timer->start();
+    QTest::qWait(60);
+    timer->stop();
+    const std::uint32_t restarted = clock.tickCount();
+    timer->start();
+    QTest::qWait(250);
+    ASSERT_NE(tickedAt, 0u);
+    EXPECT_GE(ticksBetween(restarted, tickedAt), 95u);
+    EXPECT_EQ(timer, nullptr);
+}
+
+TEST_F(RealPlatformTest, BlockingPauseLastsLongerThanItsTime)
+{
+    Clock& clock = services().clock;
+    const std::uint32_t start = clock.tickCount();
+    clock.pause(30);
+    EXPECT_GT(ticksBetween(start, clock.tickCount()), 30u);
+}
+
+TEST_F(RealPlatformTest, WithoutASoundDeviceASoundPlaysSilentlyForItsLength)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("tone.wav"));
+    testsupport::writeWav(file, 200);
+    SoundService& sound = services().sound;
+    Clock& clock = services().clock;
+
+    // The first sound meets the missing device on the output's thread; later ones go
+    // straight to the clock. Both keep the sound's length.
+    for (int round = 0; round < 2; ++round) {
+        const std::uint32_t start = clock.tickCount();
+        ASSERT_NE(sound.sndPlaySoundA(file, SND_ASYNC | SND_NODEFAULT), 0);
+        EXPECT_TRUE(sound.isPlaying());
+        EXPECT_EQ(sound.sndPlaySoundA(file, SND_ASYNC | SND_NODEFAULT | SND_NOSTOP), 0);
+        while (sound.isPlaying() && ticksBetween(start, clock.tickCount()) < 2000)
+            QTest::qWait(5);
+        const std::uint32_t length = ticksBetween(start, clock.tickCount());
+        EXPECT_GE(length, 190u);
+        EXPECT_LE(length, 400u);
+    }
+    // Synchronous: returns at the sound's end.
+    const std::uint32_t start = clock.tickCount();
+    ASSERT_NE(sound.sndPlaySoundA(file, SND_NODEFAULT), 0);
+    EXPECT_GE(ticksBetween(start, clock.tickCount()), 199u);
+    EXPECT_FALSE(sound.isPlaying());
+}
+
+TEST_F(RealPlatformTest, ReseedingWithinTheSameSecondDoesNotRestartTheSequence)
+{
+    RandomService& random = services().random;
+    random.seedFromSecondsSinceMidnight();
+    const double first[3] = {random.fraction(), random.fraction(), random.fraction()};
+    random.seedFromSecondsSinceMidnight();
+    const double second[3] = {random.fraction(), random.fraction(), random.fraction()};
+    EXPECT_FALSE(first[0] == second[0] && first[1] == second[1] && first[2] == second[2]);
+
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const int value = random.draw(6);
+        ASSERT_GE(value, 1);
+        ASSERT_LE(value, 6);
+        seen.insert(value);
+    }
+    EXPECT_EQ(seen.size(), 6u);
+}
+
+TEST_F(RealPlatformTest, ProgramIsStartedWithoutAShellAndAFailedStartIsReported)
+{
+    QTemporaryDir dir;
+    const QString odd = dir.filePath(QStringLiteral("a b;touch injected"));
+    EXPECT_TRUE(services().launcher.startProgram(QStringLiteral("/usr/bin/touch"), {odd}));
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(odd) && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_TRUE(QFile::exists(odd));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("injected"))));
+
+    EXPECT_FALSE(services().launcher.startProgram(dir.filePath(QStringLiteral("no program")), {}));
+}
+
+TEST_F(RealPlatformTest, DrivesHoldTheRootAndEveryFolderHasADrive)
+{
+    EXPECT_TRUE(services().drives.drives().contains(QStringLiteral("/")));
+    EXPECT_EQ(services().drives.driveOf(QStringLiteral("/usr/share")).isEmpty(), false);
+    EXPECT_TRUE(services().drives.drives().contains(services().drives.driveOf(QStringLiteral("/usr/share"))));
+}
+
+TEST(MessageBox, YesNoBoxShowsPlainTextWithNoTheDefaultAndTheProgramsTitle)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Belltrove!"));
+    const auto box = makeMessageBox(QStringLiteral("<b>Are you sure?</b>"), QString(),
+                                    MessageIcon::None, MessageButtons::YesNo);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(box->text(), QStringLiteral("<b>Are you sure?</b>"));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Belltrove!"));
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(static_cast<QAbstractButton*>(box->defaultButton()), box->button(QMessageBox::No));
+    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
+}
+
+TEST(MessageBox, OkBoxKeepsItsTitleAndIcon)
+{
+    const auto box = makeMessageBox(QStringLiteral("CHIMLET.INI not found in current directory."),
+                                    QStringLiteral("Belltrove! Sound Install"), MessageIcon::Critical,
+                                    MessageButtons::Ok);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Belltrove! Sound Install"));
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "platform/widgets.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace platform;
+
+TEST(ChoiceList, RaisesItsEventWheneverTheProgramChoosesAlsoTheSameEntry)
+{
+    QWidget parent;
+    ChoiceList list(&parent);
+    list.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    int clicks = 0;
+    list.onClick = [&] { ++clicks; };
+    list.choose(1);
+    list.choose(1);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(list.currentIndex(), 1);
+    list.choose(-1); // no entry: no event
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST(CheckBox, RaisesItsEventWheneverTheProgramSetsItAlsoToTheSameState)
+{
+    QWidget parent;
+    CheckBox box(&parent, QStringLiteral("x"));
+    std::vector<bool> seen;
+    box.onClick = [&] { seen.push_back(box.isChecked()); };
+    box.setTicked(true);
+    box.setTicked(true);
+    box.setTicked(false);
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, false}));
+}
+
+TEST(Label, ShowsOutsideTextAsTyped)
+{
+    QWidget parent;
+    Label label(&parent, QStringLiteral("<b>x</b>"));
+    label.setText(QStringLiteral("<i>Ann</i> & Bo"));
+    EXPECT_EQ(label.textFormat(), Qt::PlainText);
+    EXPECT_EQ(label.text(), QStringLiteral("<i>Ann</i> & Bo"));
+}
+
+TEST(Picture, TakesClicksOnlyWhileEnabledAndKeepsItsColoursWhenDisabled)
+{
+    QWidget parent;
+    parent.resize(100, 100);
+    Picture picture(&parent);
+    picture.setGeometry(0, 0, 20, 20);
+    QPixmap red(20, 20);
+    red.fill(Qt::red);
+    picture.setPicture(red);
+    int clicks = 0;
+    picture.onClick = [&] { ++clicks; };
+    parent.show();
+    QTest::mouseClick(&picture, Qt::LeftButton);
+    picture.setEnabled(false);
+    QTest::mouseClick(&picture, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(picture.grab().toImage().pixelColor(10, 10), QColor(Qt::red));
+}
+
+TEST(ImageList, FetchesPicturesFromIndexOne)
+{
+    QPixmap small(1, 1);
+    QPixmap wide(3, 1);
+    ImageList list({small, wide});
+    EXPECT_EQ(list.picture(1).width(), 1);
+    EXPECT_EQ(list.picture(2).width(), 3);
+    EXPECT_TRUE(list.picture(0).isNull());
+    EXPECT_TRUE(list.picture(3).isNull());
+}
+
+TEST(Twips, PlacesAtFifteenTwipsToThePixel)
+{
+    QWidget parent;
+    QWidget child(&parent);
+    placeTwips(&child, 120, 1200, 480, 495);
+    EXPECT_EQ(child.geometry(), QRect(8, 80, 32, 33));
+    EXPECT_EQ(geometryTwips(&child), QRect(120, 1200, 480, 495));
+}
+
+} // namespace
