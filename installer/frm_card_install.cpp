@@ -404,6 +404,7 @@ bool frmCardInstall::copySoundsets()
             continue;
         const QString pattern = filePrefix(SoundsetPrefix[i]) + QStringLiteral("*.wav");
 
+        FolderIndex gameEntries(game);
         platform::WildcardListing first(source, pattern);
         if (!first.ok()) {
             showInstallError(kCopyError);
@@ -412,7 +413,7 @@ bool frmCardInstall::copySoundsets()
         while (std::optional<QString> name = first.next()) {
             if (isInterfaceSoundName(*name))
                 continue;
-            if (std::optional<QString> existing = existingEntry(game, *name)) {
+            if (std::optional<QString> existing = gameEntries.find(*name)) {
                 const QString target = platform::joinPath(game, *existing);
                 setStatus(QStringLiteral("Deleting Existing ") + target);
                 if (!canReplace(target)) {
@@ -434,7 +435,7 @@ bool frmCardInstall::copySoundsets()
                       QStringLiteral("   to   ") + platform::joinPath(game, *name));
             // A file of the game folder whose name differs only in case is the same sound
             // for the game, which matches names without regard to case: replace it.
-            const std::optional<QString> existing = existingEntry(game, *name);
+            const std::optional<QString> existing = gameEntries.find(*name);
             const QString target = platform::joinPath(game, existing ? *existing : *name);
             if (existing && !canReplace(target)) {
                 showInstallError(kReplaceError);
@@ -444,6 +445,8 @@ bool frmCardInstall::copySoundsets()
                 showInstallError(kCopyError);
                 return false;
             }
+            if (!existing)
+                gameEntries.add(*name);
             const std::uint32_t now = clock.tickCount();
             if (now - m_lastRepaint >= kCopyRepaintMs) {
                 m_lastRepaint = now;

@@ -7,7 +7,6 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,14 +17,6 @@ namespace {
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-// The permissions of a newly created ordinary file under the process's umask.
-mode_t ordinaryMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
 }
 
 bool writeAll(int fd, const char* data, size_t size)
@@ -88,13 +79,27 @@ bool sameFolder(const QString& first, const QString& second)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::optional<QString> existingEntry(const QString& folder, const QString& name)
+FolderIndex::FolderIndex(const QString& folder)
 {
-    const QString path = platform::resolveNoCase(folder, name);
-    struct stat info {};
-    if (lstat(native(path).constData(), &info) != 0)
+    platform::WildcardListing listing(folder, QStringLiteral("*"));
+    while (std::optional<QString> name = listing.next())
+        add(*name);
+}
+
+std::optional<QString> FolderIndex::find(const QString& name) const
+{
+    if (m_exact.contains(name))
+        return name;
+    const auto found = m_folded.constFind(name.toCaseFolded());
+    if (found == m_folded.constEnd())
         return std::nullopt;
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return *found;
+}
+
+void FolderIndex::add(const QString& name)
+{
+    m_exact.insert(name);
+    m_folded.insert(name.toCaseFolded(), name);
 }
 
 bool canReplace(const QString& path)
@@ -117,18 +122,34 @@ bool copyReplacing(const QString& source, const QString& target)
         close(from);
         return false;
     }
-    const int slash = static_cast<int>(target.lastIndexOf(QLatin1Char('/')));
-    // A hidden name: listings of the folder leave it out while it exists.
-    QByteArray temporary = native(target.left(slash + 1) + QStringLiteral(".belltrove-copy-XXXXXX"));
-    const int to = mkostemp(temporary.data(), O_CLOEXEC);
+    // A hidden name beside the target: listings of the folder leave it out while it exists.
+    // Created like any new file, it gets ordinary permissions under the umask.
+    static unsigned serial = 0;
+    const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')) + 1);
+    QByteArray temporary;
+    int to = -1;
+    // A new name needs no temporary: created exclusively, and removed again when the copy
+    // fails, it never stands in for an older file.
+    const bool fresh = access(native(target).constData(), F_OK) != 0 && errno == ENOENT;
+    if (fresh) {
+        temporary = native(target);
+        to = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
+    for (int attempt = 0; !fresh && to < 0 && attempt < 100; ++attempt) {
+        temporary = native(folder + QStringLiteral(".belltrove-copy-%1-%2").arg(getpid()).arg(++serial));
+        to = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (to < 0 && errno != EEXIST)
+            break;
+    }
     if (to < 0) {
         close(from);
         return false;
     }
-    bool ok = copyContent(from, to, info.st_size) && fchmod(to, ordinaryMode()) == 0;
+    bool ok = copyContent(from, to, info.st_size);
     close(from);
     ok = close(to) == 0 && ok;
-    ok = ok && rename(temporary.constData(), native(target).constData()) == 0;
+    if (!fresh)
+        ok = ok && rename(temporary.constData(), native(target).constData()) == 0;
     if (!ok)
         unlink(temporary.constData());
     return ok;

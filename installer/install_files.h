@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 namespace installer {
@@ -10,9 +12,21 @@ namespace installer {
 // text of the paths. Paths that cannot be examined are not the same.
 bool sameFolder(const QString& first, const QString& second);
 
-// The name of the entry of `folder` that is `name` without regard to case: the exact name
-// when it exists, else the first entry whose name differs only in case.
-std::optional<QString> existingEntry(const QString& folder, const QString& name);
+// The names of a folder's entries, looked up without regard to case, read once: the
+// installer looks up every file of a soundset, and reading the folder for each would cost
+// time that grows with the square of the number of files.
+class FolderIndex {
+public:
+    explicit FolderIndex(const QString& folder);
+    // The stored name of the entry that is `name` without regard to case: the exact name
+    // when it exists, else one whose name differs only in case.
+    std::optional<QString> find(const QString& name) const;
+    void add(const QString& name);
+
+private:
+    QSet<QString> m_exact;
+    QHash<QString, QString> m_folded;
+};
 
 // Whether the entry at `path` can be replaced: a regular file that the user may write
 // (a file without write permission counts as read-only, also for root).
