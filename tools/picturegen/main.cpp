@@ -93,7 +93,7 @@ QImage vodavIcon()
 // --- setup, about and installer backgrounds ------------------------------------------
 
 // The setup screen's labels are black on a transparent background, so the picture is light;
-// its bell sits bottom left, where no control lies.
+// its bell rings in the top right corner, above the lists.
 QImage introBackground()
 {
     QImage img = canvas(453, 391);
@@ -101,14 +101,14 @@ QImage introBackground()
     p.setRenderHint(QPainter::Antialiasing);
     verticalGradient(p, img.rect(), QColor(252, 246, 226), QColor(222, 232, 248));
     sparkles(p, img.rect(), 60, QColor(255, 215, 120), 5);
-    const QPointF bellCentre(70, 330);
-    for (int i = 1; i <= 7; ++i) {
-        p.setPen(QPen(QColor(200, 160, 60, 70 - i * 8), 3));
+    const QPointF bellCentre(424, 22);
+    for (int i = 1; i <= 9; ++i) {
+        p.setPen(QPen(QColor(200, 160, 60, 80 - i * 8), 3));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(bellCentre, 26.0 * i, 26.0 * i);
+        p.drawEllipse(bellCentre, 24.0 * i, 24.0 * i);
     }
-    bell(p, QRectF(42, 292, 56, 74), kGold);
-    notesAround(p, QRectF(130, 300, 180, 85), 6, QColor(90, 100, 170), 17);
+    bell(p, QRectF(407, 2, 34, 42), kGold);
+    notesAround(p, QRectF(20, 340, 230, 48), 6, QColor(90, 100, 170), 17);
     return img;
 }
 
@@ -176,9 +176,6 @@ QImage boardBackground(int width, int height, unsigned seed)
     }
     const QRectF cloth(8, 8, width - 16, height - 16);
     felt(p, cloth, seed);
-    p.setPen(QPen(QColor(230, 200, 120, 120), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(cloth.adjusted(4, 4, -4, -4), 6, 6);
     return img;
 }
 
