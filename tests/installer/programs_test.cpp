@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -14,6 +17,7 @@
 #include <csignal>
 #include <set>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -25,6 +29,8 @@
 #include "platform/testing/fakes.h"
 #include "platform/widgets.h"
 #include "tests/support/fixtures.h"
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -104,7 +110,182 @@ private:
     int m_fd = -1;
 };
 
+// A person at an X display, for programs whose message boxes wait for an answer: a
+// virtual display of its own (Xvfb), and the Return key pressed on windows by title.
+// libX11 is loaded at run time, so that the tests need no X development files to build.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!m_x11 || !load())
+            return;
+        for (int number = 90 + getpid() % 50; number < 190 && !m_display; ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            m_server.setProgram(QStringLiteral("Xvfb"));
+            m_server.setArguments({QStringLiteral(":%1").arg(number), "-nolisten", "tcp", "-screen", "0",
+                                   "1024x768x24"});
+            m_server.start();
+            if (!m_server.waitForStarted(5000))
+                return;
+            m_name = QStringLiteral(":%1").arg(number).toLatin1();
+            QElapsedTimer timer;
+            timer.start();
+            while (!m_display && timer.elapsed() < 10000 && m_server.state() == QProcess::Running) {
+                QThread::msleep(50);
+                m_display = m_open(m_name.constData());
+            }
+            if (!m_display) {
+                m_server.kill();
+                m_server.waitForFinished();
+            }
+        }
+    }
+    ~VirtualDisplay()
+    {
+        if (m_display)
+            m_close(m_display);
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000))
+                m_server.kill();
+        }
+    }
+    bool ok() const { return m_display != nullptr; }
+    QByteArray name() const { return m_name; }
+
+    // The titles of the windows shown on the display.
+    QStringList titles() { return shownWindows().keys(); }
+
+    // Presses Return on the shown window titled `title`; false when there is none.
+    bool pressReturnOn(const QString& title)
+    {
+        const QMap<QString, Window> windows = shownWindows();
+        if (!windows.contains(title))
+            return false;
+        const Window window = windows.value(title);
+        m_setFocus(m_display, window, RevertToParent, CurrentTime);
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.display = m_display;
+            event.xkey.window = window;
+            event.xkey.root = m_root(m_display);
+            event.xkey.time = CurrentTime;
+            event.xkey.same_screen = True;
+            event.xkey.keycode = m_keycode(m_display, 0xff0d); // Return
+            m_send(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        }
+        m_flush(m_display);
+        return true;
+    }
+
+private:
+    template <typename F>
+    bool symbol(F& f, const char* name)
+    {
+        f = reinterpret_cast<F>(dlsym(m_x11, name));
+        return f != nullptr;
+    }
+    bool load()
+    {
+        return symbol(m_open, "XOpenDisplay") && symbol(m_close, "XCloseDisplay") &&
+               symbol(m_root, "XDefaultRootWindow") && symbol(m_query, "XQueryTree") &&
+               symbol(m_fetch, "XFetchName") && symbol(m_free, "XFree") &&
+               symbol(m_attributes, "XGetWindowAttributes") && symbol(m_setFocus, "XSetInputFocus") &&
+               symbol(m_send, "XSendEvent") && symbol(m_keycode, "XKeysymToKeycode") &&
+               symbol(m_flush, "XFlush") && symbol(m_sync, "XSync");
+    }
+    QMap<QString, Window> shownWindows()
+    {
+        QMap<QString, Window> shown;
+        m_sync(m_display, False);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!m_query(m_display, m_root(m_display), &root, &parent, &children, &count))
+            return shown;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            char* title = nullptr;
+            if (m_attributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
+                m_fetch(m_display, children[i], &title) && title) {
+                shown.insert(QString::fromLocal8Bit(title), children[i]);
+                m_free(title);
+            }
+        }
+        if (children)
+            m_free(children);
+        return shown;
+    }
+
+    void* m_x11 = nullptr;
+    QProcess m_server;
+    QByteArray m_name;
+    Display* m_display = nullptr;
+    decltype(&XOpenDisplay) m_open = nullptr;
+    decltype(&XCloseDisplay) m_close = nullptr;
+    decltype(&XDefaultRootWindow) m_root = nullptr;
+    decltype(&XQueryTree) m_query = nullptr;
+    decltype(&XFetchName) m_fetch = nullptr;
+    decltype(&XFree) m_free = nullptr;
+    decltype(&XGetWindowAttributes) m_attributes = nullptr;
+    decltype(&XSetInputFocus) m_setFocus = nullptr;
+    decltype(&XSendEvent) m_send = nullptr;
+    decltype(&XKeysymToKeycode) m_keycode = nullptr;
+    decltype(&XFlush) m_flush = nullptr;
+    decltype(&XSync) m_sync = nullptr;
+};
+
 } // namespace
+
+TEST(Programs, AGameWithoutValidCategoriesStartsTheRealInstaller)
+{
+    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kGame))) << "build the game first";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed: the game's message boxes need a display to be answered";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "the virtual display did not start";
+    QTemporaryDir work;
+    const QString folder = work.filePath("Belltrove");
+    ASSERT_TRUE(copyFolder(BELLTROVE_GAME_DIR, folder));
+    testsupport::writeText(QDir(folder).filePath("chimlet.ini"), "[Belltrove]\r\n; no category yet\r\n");
+
+    QProcess game;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromLatin1(display.name()));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    game.setProcessEnvironment(environment);
+    game.setProgram(QDir(folder).filePath(kGame));
+    game.setWorkingDirectory(work.path());
+    qint64 gamePid = 0;
+    ASSERT_TRUE(game.startDetached(&gamePid));
+
+    // The user answers the game's two messages; the game then starts the installer.
+    const QString installerProgram = QDir(folder).filePath(kInstaller);
+    QStringList answered;
+    bool installerShown = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!installerShown && timer.elapsed() < 30000) {
+        QThread::msleep(100);
+        for (const QString& title : {QStringLiteral("Belltrove! Error!"), QStringLiteral("Belltrove!")})
+            if (display.pressReturnOn(title))
+                answered << title;
+        installerShown = display.titles().contains("Belltrove! Card Install - Version 1.00");
+    }
+    const std::set<pid_t> installers = processesOf(installerProgram);
+    const std::set<pid_t> games = processesOf(QDir(folder).filePath(kGame));
+    endProcesses(installers);
+    endProcesses(games);
+    answered.removeDuplicates();
+    EXPECT_EQ(answered, (QStringList{"Belltrove! Error!", "Belltrove!"}));
+    EXPECT_TRUE(installerShown) << "windows on the display: " << display.titles().join(" | ").toStdString();
+    EXPECT_EQ(installers.size(), 1u);
+    EXPECT_TRUE(games.empty()) << "the game ends once it has started the installer";
+}
 
 TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
 {
