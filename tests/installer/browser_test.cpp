@@ -43,6 +43,22 @@ TEST_F(InstallerTest, WindowOpensWithStoredTextsAndScansNothing)
     EXPECT_EQ(f.Drive1->drives(), QStringList{drive()});
 }
 
+TEST_F(InstallerTest, TabMovesThroughTheControlsInTheStoredOrder)
+{
+    auto& f = form();
+    const QList<QWidget*> order{f.Drive1,   f.Check1[1], f.Check1[2], f.Check1[3], f.Check1[4], f.Check1[5],
+                                f.cmdUp,    f.cmdDown,   f.cmdInstall, f.Dir1,     f.cmdExit,   f.cmdPlay};
+    EXPECT_EQ(f.window()->focusWidget(), f.Drive1);
+    QList<QWidget*> chain;
+    QWidget* w = f.Drive1;
+    do {
+        if (order.contains(w))
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w != f.Drive1 && chain.size() < order.size());
+    EXPECT_EQ(chain, order);
+}
+
 TEST_F(InstallerTest, SevenSoundsetsArePagedFiveAtATimeAndTicksStayWithTheirSoundsets)
 {
     const QString dir = folder("seven");
