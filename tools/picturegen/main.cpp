@@ -25,7 +25,6 @@ namespace {
 
 const QColor kGold(232, 190, 70);
 const QColor kNight(22, 26, 64);
-const QColor kPlum(70, 30, 90);
 
 QFont titleFont(int pixelSize, bool bold = true)
 {
@@ -93,40 +92,45 @@ QImage vodavIcon()
 
 // --- setup, about and installer backgrounds ------------------------------------------
 
+// The setup screen's labels are black on a transparent background, so the picture is light;
+// its bell rings in the top right corner, above the lists.
 QImage introBackground()
 {
     QImage img = canvas(453, 391);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    verticalGradient(p, img.rect(), QColor(40, 46, 110), kNight);
-    sparkles(p, img.rect(), 90, QColor(255, 240, 200), 5);
-    // Rings of sound spreading from a bell at the top right; the controls sit on the left.
-    for (int i = 1; i <= 6; ++i) {
-        p.setPen(QPen(QColor(255, 220, 140, 40 - i * 5), 3));
+    verticalGradient(p, img.rect(), QColor(252, 246, 226), QColor(222, 232, 248));
+    sparkles(p, img.rect(), 60, QColor(255, 215, 120), 5);
+    const QPointF bellCentre(424, 22);
+    for (int i = 1; i <= 9; ++i) {
+        p.setPen(QPen(QColor(200, 160, 60, 80 - i * 8), 3));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPointF(395, 70), 30.0 * i, 30.0 * i);
+        p.drawEllipse(bellCentre, 24.0 * i, 24.0 * i);
     }
-    bell(p, QRectF(365, 25, 60, 80), kGold);
-    notesAround(p, QRectF(20, 300, 420, 90), 9, QColor(200, 210, 255), 17);
+    bell(p, QRectF(407, 2, 34, 42), kGold);
+    notesAround(p, QRectF(20, 340, 230, 48), 6, QColor(90, 100, 170), 17);
     return img;
 }
 
+// The About window's three labels are black and span the middle and lower left; the title
+// and the bells keep to the top band.
 QImage aboutBackground()
 {
     QImage img = canvas(495, 165);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 495, 165);
-    g.setColorAt(0, QColor(30, 36, 96));
-    g.setColorAt(1, kPlum);
-    p.fillRect(img.rect(), g);
-    sparkles(p, img.rect(), 40, QColor(255, 240, 200), 9);
-    bell(p, QRectF(18, 22, 90, 120), kGold);
-    soundWaves(p, QPointF(112, 80), 40, 3, QColor(255, 230, 160, 180), 3);
+    verticalGradient(p, img.rect(), QColor(250, 240, 210), QColor(226, 232, 246));
+    QLinearGradient band(0, 0, 0, 46);
+    band.setColorAt(0, QColor(40, 46, 110));
+    band.setColorAt(1, QColor(70, 40, 100));
+    p.fillRect(QRectF(0, 0, 495, 46), band);
+    sparkles(p, QRectF(0, 0, 495, 46), 25, QColor(255, 240, 200), 9);
+    bell(p, QRectF(12, 4, 30, 40), kGold);
+    bell(p, QRectF(446, 4, 30, 40), kGold);
     p.setPen(QColor(255, 236, 170));
-    p.setFont(titleFont(34));
-    p.drawText(QRectF(165, 18, 320, 48), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Belltrove!"));
-    notesAround(p, QRectF(300, 100, 190, 60), 5, QColor(210, 210, 255), 23);
+    p.setFont(titleFont(30));
+    p.drawText(QRectF(0, 0, 495, 46), Qt::AlignCenter, QStringLiteral("Belltrove!"));
+    notesAround(p, QRectF(370, 70, 120, 40), 3, QColor(90, 100, 170), 23);
     return img;
 }
 
@@ -172,9 +176,6 @@ QImage boardBackground(int width, int height, unsigned seed)
     }
     const QRectF cloth(8, 8, width - 16, height - 16);
     felt(p, cloth, seed);
-    p.setPen(QPen(QColor(230, 200, 120, 120), 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(cloth.adjusted(4, 4, -4, -4), 6, 6);
     return img;
 }
 
@@ -279,19 +280,19 @@ QImage stopSign()
 // A papered wall, a lamp's glow and a wooden table top: the room of the result screens.
 void room(QPainter& p, const QRectF& r, double tableTop, QPointF lamp)
 {
-    verticalGradient(p, QRectF(r.left(), r.top(), r.width(), tableTop - r.top()), QColor(96, 74, 58), QColor(60, 44, 36));
+    verticalGradient(p, QRectF(r.left(), r.top(), r.width(), tableTop - r.top()), QColor(246, 238, 218), QColor(214, 198, 168));
     p.save();
     for (double x = r.left() + 6; x < r.right(); x += 14)
-        p.fillRect(QRectF(x, r.top(), 3, tableTop - r.top()), QColor(255, 230, 200, 12));
+        p.fillRect(QRectF(x, r.top(), 3, tableTop - r.top()), QColor(150, 120, 80, 14));
     QRadialGradient glow(lamp + QPointF(0, r.height() * 0.2), r.height() * 0.55);
-    glow.setColorAt(0, QColor(255, 220, 150, 120));
+    glow.setColorAt(0, QColor(255, 240, 190, 110));
     glow.setColorAt(1, QColor(255, 220, 150, 0));
     p.fillRect(r, glow);
     QLinearGradient wood(0, tableTop, 0, r.bottom());
-    wood.setColorAt(0, QColor(150, 96, 52));
-    wood.setColorAt(1, QColor(92, 54, 26));
+    wood.setColorAt(0, QColor(112, 66, 34));
+    wood.setColorAt(1, QColor(62, 34, 16));
     p.fillRect(QRectF(r.left(), tableTop, r.width(), r.bottom() - tableTop), wood);
-    p.setPen(QPen(QColor(200, 140, 80), 1.5));
+    p.setPen(QPen(QColor(160, 104, 60), 2));
     p.drawLine(QPointF(r.left(), tableTop), QPointF(r.right(), tableTop));
     for (int i = 1; i < 6; ++i) {
         p.setPen(QPen(QColor(70, 38, 16, 60), 1));
@@ -329,8 +330,10 @@ QImage resultBackground()
     QImage img = canvas(396, 411);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    room(p, img.rect(), 330, QPointF(198, 60));
-    lampShade(p, QPointF(198, 60), 90);
+    // The black labels of the result screens stand on the lit wall, the light orange
+    // congratulations on the dark table top below it.
+    room(p, img.rect(), 190, QPointF(350, 40));
+    lampShade(p, QPointF(350, 40), 70);
     return img;
 }
 
@@ -449,13 +452,14 @@ QImage machineFrame(int frame)
     QImage img = canvas(113, 185);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    room(p, img.rect(), 150, QPointF(56, 0));
-    const QRectF board(14, 40, 85, 118);
+    // The table's edge lies where the result screens' background has it behind this picture.
+    room(p, img.rect(), 86, QPointF(56, 0));
+    const QRectF board(14, 36, 85, 118);
     p.fillRect(board.translated(5, 4), QColor(0, 0, 0, 70));
     const bool lit = frame > 4;
     soundMachine(p, board, lit ? frame - 4 : 0, lit ? 0 : frame, false);
     if (lit)
-        notesAround(p, QRectF(50, 0, 60, 36), 2, QColor(255, 236, 170), unsigned(frame * 7));
+        notesAround(p, QRectF(50, 0, 60, 36), 2, QColor(170, 110, 30), unsigned(frame * 7));
     return img;
 }
 
