@@ -163,7 +163,7 @@ TEST_F(InstallTest, AFolderNamedLikeASoundFileFailsTheCopyAndKeepsTheOldFile)
     EXPECT_EQ(gameText("FRM03.wav"), "old FRM03.wav");
     EXPECT_TRUE(QFileInfo(game.file("FRM03.wav")).isFile());
     EXPECT_EQ(iniText(), ini);
-    EXPECT_TRUE(status().startsWith("Copying " + dir + "/FRM")) << status().toStdString();
+    EXPECT_EQ(status(), "Copying " + dir + "/FRM03.wav   to   " + game.file("FRM03.wav"));
     EXPECT_FALSE(endViewShown());
     EXPECT_TRUE(QDir(game.path()).entryList(QDir::Hidden | QDir::Files).filter(".belltrove").isEmpty());
 }
