@@ -392,6 +392,8 @@ void frmCardInstall::installSoundsets()
     Label1->show();
     cmdExit->show();
     cmdPlay->show();
+    // What the note asks the user to do next is one key away.
+    cmdPlay->setFocus();
 }
 
 bool frmCardInstall::copySoundsets()

@@ -160,7 +160,11 @@ public:
     QStringList titles() { return shownWindows().keys(); }
 
     // Presses Return on the shown window titled `title`; false when there is none.
-    bool pressReturnOn(const QString& title)
+    bool pressReturnOn(const QString& title) { return pressKey(title, 0xff0d); }
+
+    // Presses a key (an X key symbol) on the shown window titled `title`, with Shift held
+    // when asked; false when there is no such window.
+    bool pressKey(const QString& title, unsigned long keysym, bool shift = false)
     {
         const QMap<QString, Window> windows = shownWindows();
         if (!windows.contains(title))
@@ -175,11 +179,25 @@ public:
             event.xkey.root = m_root(m_display);
             event.xkey.time = CurrentTime;
             event.xkey.same_screen = True;
-            event.xkey.keycode = m_keycode(m_display, 0xff0d); // Return
+            event.xkey.state = shift ? ShiftMask : 0;
+            event.xkey.keycode = m_keycode(m_display, keysym);
             m_send(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
         }
         m_flush(m_display);
         return true;
+    }
+
+    // Waits until a window titled `title` is shown; false after `ms`.
+    bool waitForWindow(const QString& title, int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            if (shownWindows().contains(title))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
     }
 
 private:
@@ -332,4 +350,75 @@ TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
     EXPECT_TRUE(readCategories) << "the started game never opened its category file";
     EXPECT_EQ(running.size(), 1u) << "the game is not running";
     EXPECT_TRUE(installers.empty()) << "the game found no valid category and started the installer";
+}
+
+TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
+{
+    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kInstaller))) << "build the installer first";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed: the installer needs a display to be used";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "the virtual display did not start";
+    QTemporaryDir work;
+    const QString folder = work.filePath("Belltrove");
+    ASSERT_TRUE(copyFolder(BELLTROVE_GAME_DIR, folder));
+    // Until the install, the category file names no category the game could use.
+    testsupport::writeText(QDir(folder).filePath("chimlet.ini"), "[Belltrove]\r\n");
+    const QString cd = work.filePath("cd/Belltrove Install/Soundset");
+    QDir().mkpath(cd);
+    testsupport::writeText(QDir(cd).filePath("bells.kxq"), "name: Test Bells\r\nprefix: TBL\r\n");
+    for (int i = 1; i <= 21; ++i)
+        testsupport::writeWav(QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))), 100 + i * 10);
+
+    // The installer opens in the folder it was started in: the soundset folder.
+    QProcess installer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromLatin1(display.name()));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    installer.setProcessEnvironment(environment);
+    installer.setProgram(QDir(folder).filePath(kInstaller));
+    installer.setWorkingDirectory(cd);
+    qint64 installerPid = 0;
+    ASSERT_TRUE(installer.startDetached(&installerPid));
+    const QString window = QStringLiteral("Belltrove! Card Install - Version 1.00");
+    const bool opened = display.waitForWindow(window, 20000);
+
+    // The keys a user would press: into the folder list (the ticks and page buttons are
+    // passed over while disabled or hidden) and open the folder, back to the first tick,
+    // tick it, on to the install button, press it, then "Return to Belltrove!".
+    struct Key {
+        unsigned long keysym;
+        bool shift;
+    };
+    const Key keys[] = {{0xff09, false}, {0xff09, false}, {0xff0d, false}, {0xff09, true}, {0xff09, true},
+                        {0x20, false},   {0xff09, false}, {0x20, false}};
+    for (const Key& key : keys) {
+        if (!opened)
+            break;
+        display.pressKey(window, key.keysym, key.shift);
+        QThread::msleep(300);
+    }
+    const QString ini = QDir(folder).filePath("chimlet.ini");
+    QElapsedTimer timer;
+    timer.start();
+    while (opened && !testsupport::readText(ini).contains("category=") && timer.elapsed() < 10000)
+        QThread::msleep(100);
+    const QString installed = testsupport::readText(ini);
+    if (opened)
+        display.pressKey(window, 0x20); // the final view gives "Return to Belltrove!" the focus
+    const bool gameShown = display.waitForWindow("Belltrove!", 20000);
+    QThread::msleep(500);
+    const QStringList titles = display.titles();
+    const std::set<pid_t> games = processesOf(QDir(folder).filePath(kGame));
+    const std::set<pid_t> installers = processesOf(QDir(folder).filePath(kInstaller));
+    endProcesses(games);
+    endProcesses(installers);
+
+    ASSERT_TRUE(opened) << "the installer's window never showed";
+    EXPECT_EQ(installed, "\"[Belltrove]\"\r\n\"category=Test Bells.TBL\"\r\n");
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("TBL21.wav")));
+    EXPECT_TRUE(gameShown) << "windows on the display: " << titles.join(" | ").toStdString();
+    EXPECT_FALSE(titles.contains("Belltrove! Error!")) << "the game did not find the installed category";
+    EXPECT_EQ(games.size(), 1u);
+    EXPECT_TRUE(installers.empty()) << "the installer ends once it has started the game";
 }
