@@ -29,15 +29,6 @@ const int kRowTops[kRows + 1] = {0, 3240, 3600, 3960, 4320, 4680};
 // would cost more than copying a small sound file.
 constexpr std::uint32_t kCopyRepaintMs = 50;
 
-// The entry of `folder` named `name` without regard to case, if any.
-std::optional<QString> entryNamed(const QString& folder, const QString& name)
-{
-    platform::WildcardListing listing(folder, name);
-    if (std::optional<QString> found = listing.next())
-        return platform::joinPath(folder, *found);
-    return std::nullopt;
-}
-
 } // namespace
 
 frmCardInstall::frmCardInstall(SoundInstall& program)
@@ -219,15 +210,16 @@ void frmCardInstall::drive1Change()
         return;
     }
     for (const QString& name : {QStringLiteral("belltrove install"), QStringLiteral("soundset")}) {
-        platform::WildcardListing check(Dir1->path(), QStringLiteral("*"));
-        if (!check.ok()) {
+        // The name as a pattern without wildcards: the entry of that name in any case.
+        platform::WildcardListing listing(Dir1->path(), name);
+        if (!listing.ok()) {
             setStatus(kNoSoundsetFiles);
             return;
         }
-        const std::optional<QString> next = entryNamed(Dir1->path(), name);
-        if (!next)
+        const std::optional<QString> found = listing.next();
+        if (!found)
             return;
-        if (!Dir1->setPath(*next)) {
+        if (!Dir1->setPath(platform::joinPath(Dir1->path(), *found))) {
             setStatus(kNoSoundsetFiles);
             return;
         }
