@@ -64,7 +64,8 @@ std::set<pid_t> processesOf(const QString& program)
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const pid_t pid = entry.toInt(&number);
-        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == wanted)
+        if (number &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == wanted)
             found.insert(pid);
     }
     return found;
@@ -98,7 +99,8 @@ public:
             const ssize_t got = read(m_fd, buffer, sizeof buffer);
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && QString::fromLocal8Bit(event->name).compare(name, Qt::CaseInsensitive) == 0)
+                if (event->len > 0 &&
+                    QString::fromLocal8Bit(event->name).compare(name, Qt::CaseInsensitive) == 0)
                     return true;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
@@ -125,8 +127,8 @@ public:
                 QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
                 continue;
             m_server.setProgram(QStringLiteral("Xvfb"));
-            m_server.setArguments({QStringLiteral(":%1").arg(number), "-nolisten", "tcp", "-screen", "0",
-                                   "1024x768x24"});
+            m_server.setArguments({QStringLiteral(":%1").arg(number), "-nolisten", "tcp", "-screen",
+                                   "0", "1024x768x24"});
             m_server.start();
             if (!m_server.waitForStarted(5000))
                 return;
@@ -181,7 +183,8 @@ public:
             event.xkey.same_screen = True;
             event.xkey.state = shift ? ShiftMask : 0;
             event.xkey.keycode = m_keycode(m_display, keysym);
-            m_send(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+            m_send(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   &event);
         }
         m_flush(m_display);
         return true;
@@ -201,8 +204,7 @@ public:
     }
 
 private:
-    template <typename F>
-    bool symbol(F& f, const char* name)
+    template <typename F> bool symbol(F& f, const char* name)
     {
         f = reinterpret_cast<F>(dlsym(m_x11, name));
         return f != nullptr;
@@ -212,9 +214,10 @@ private:
         return symbol(m_open, "XOpenDisplay") && symbol(m_close, "XCloseDisplay") &&
                symbol(m_root, "XDefaultRootWindow") && symbol(m_query, "XQueryTree") &&
                symbol(m_fetch, "XFetchName") && symbol(m_free, "XFree") &&
-               symbol(m_attributes, "XGetWindowAttributes") && symbol(m_setFocus, "XSetInputFocus") &&
-               symbol(m_send, "XSendEvent") && symbol(m_keycode, "XKeysymToKeycode") &&
-               symbol(m_flush, "XFlush") && symbol(m_sync, "XSync");
+               symbol(m_attributes, "XGetWindowAttributes") &&
+               symbol(m_setFocus, "XSetInputFocus") && symbol(m_send, "XSendEvent") &&
+               symbol(m_keycode, "XKeysymToKeycode") && symbol(m_flush, "XFlush") &&
+               symbol(m_sync, "XSync");
     }
     QMap<QString, Window> shownWindows()
     {
@@ -228,8 +231,9 @@ private:
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes{};
             char* title = nullptr;
-            if (m_attributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
-                m_fetch(m_display, children[i], &title) && title) {
+            if (m_attributes(m_display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && m_fetch(m_display, children[i], &title) &&
+                title) {
                 shown.insert(QString::fromLocal8Bit(title), children[i]);
                 m_free(title);
             }
@@ -261,15 +265,18 @@ private:
 
 TEST(Programs, AGameWithoutValidCategoriesStartsTheRealInstaller)
 {
-    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kGame))) << "build the game first";
+    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kGame)))
+        << "build the game first";
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed: the game's message boxes need a display to be answered";
+        GTEST_SKIP()
+            << "Xvfb is not installed: the game's message boxes need a display to be answered";
     VirtualDisplay display;
     ASSERT_TRUE(display.ok()) << "the virtual display did not start";
     QTemporaryDir work;
     const QString folder = work.filePath("Belltrove");
     ASSERT_TRUE(copyFolder(BELLTROVE_GAME_DIR, folder));
-    testsupport::writeText(QDir(folder).filePath("chimlet.ini"), "[Belltrove]\r\n; no category yet\r\n");
+    testsupport::writeText(QDir(folder).filePath("chimlet.ini"),
+                           "[Belltrove]\r\n; no category yet\r\n");
 
     QProcess game;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -289,7 +296,8 @@ TEST(Programs, AGameWithoutValidCategoriesStartsTheRealInstaller)
     timer.start();
     while (!installerShown && timer.elapsed() < 30000) {
         QThread::msleep(100);
-        for (const QString& title : {QStringLiteral("Belltrove! Error!"), QStringLiteral("Belltrove!")})
+        for (const QString& title :
+             {QStringLiteral("Belltrove! Error!"), QStringLiteral("Belltrove!")})
             if (display.pressReturnOn(title))
                 answered << title;
         installerShown = display.titles().contains("Belltrove! Card Install - Version 1.00");
@@ -300,14 +308,16 @@ TEST(Programs, AGameWithoutValidCategoriesStartsTheRealInstaller)
     endProcesses(games);
     answered.removeDuplicates();
     EXPECT_EQ(answered, (QStringList{"Belltrove! Error!", "Belltrove!"}));
-    EXPECT_TRUE(installerShown) << "windows on the display: " << display.titles().join(" | ").toStdString();
+    EXPECT_TRUE(installerShown) << "windows on the display: "
+                                << display.titles().join(" | ").toStdString();
     EXPECT_EQ(installers.size(), 1u);
     EXPECT_TRUE(games.empty()) << "the game ends once it has started the installer";
 }
 
 TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
 {
-    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kGame))) << "build the game first";
+    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kGame)))
+        << "build the game first";
     QTemporaryDir work;
     const QString folder = work.filePath("Belltrove");
     ASSERT_TRUE(copyFolder(BELLTROVE_GAME_DIR, folder));
@@ -318,7 +328,9 @@ TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
     QDir().mkpath(cd);
     testsupport::writeText(QDir(cd).filePath("bells.kxq"), "name: Test Bells\r\nprefix: TBL\r\n");
     for (int i = 1; i <= 21; ++i)
-        testsupport::writeWav(QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))), 100 + i * 10);
+        testsupport::writeWav(
+            QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))),
+            100 + i * 10);
 
     // The installer's window with the machine's real way of starting programs.
     platform::RealPlatform real;
@@ -332,7 +344,8 @@ TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
     form.Check1[1]->click();
     form.cmdInstall->click();
     ASSERT_TRUE(form.cmdPlay->isVisible()) << form.StatusBar1->text().toStdString();
-    EXPECT_TRUE(testsupport::readText(QDir(folder).filePath("chimlet.ini")).contains("\"category=Test Bells.TBL\""));
+    EXPECT_TRUE(testsupport::readText(QDir(folder).filePath("chimlet.ini"))
+                    .contains("\"category=Test Bells.TBL\""));
 
     OpenWatch watch(folder);
     const QString game = QDir(folder).filePath(kGame);
@@ -354,7 +367,8 @@ TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
 
 TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
 {
-    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kInstaller))) << "build the installer first";
+    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kInstaller)))
+        << "build the installer first";
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed: the installer needs a display to be used";
     VirtualDisplay display;
@@ -368,7 +382,9 @@ TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
     QDir().mkpath(cd);
     testsupport::writeText(QDir(cd).filePath("bells.kxq"), "name: Test Bells\r\nprefix: TBL\r\n");
     for (int i = 1; i <= 21; ++i)
-        testsupport::writeWav(QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))), 100 + i * 10);
+        testsupport::writeWav(
+            QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))),
+            100 + i * 10);
 
     // The installer opens in the folder it was started in: the soundset folder.
     QProcess installer;
@@ -390,8 +406,8 @@ TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
         unsigned long keysym;
         bool shift;
     };
-    const Key keys[] = {{0xff09, false}, {0xff09, false}, {0xff0d, false}, {0xff09, true}, {0xff09, true},
-                        {0x20, false},   {0xff09, false}, {0x20, false}};
+    const Key keys[] = {{0xff09, false}, {0xff09, false}, {0xff0d, false}, {0xff09, true},
+                        {0xff09, true},  {0x20, false},   {0xff09, false}, {0x20, false}};
     for (const Key& key : keys) {
         if (!opened)
             break;
@@ -418,7 +434,8 @@ TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
     EXPECT_EQ(installed, "\"[Belltrove]\"\r\n\"category=Test Bells.TBL\"\r\n");
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("TBL21.wav")));
     EXPECT_TRUE(gameShown) << "windows on the display: " << titles.join(" | ").toStdString();
-    EXPECT_FALSE(titles.contains("Belltrove! Error!")) << "the game did not find the installed category";
+    EXPECT_FALSE(titles.contains("Belltrove! Error!"))
+        << "the game did not find the installed category";
     EXPECT_EQ(games.size(), 1u);
     EXPECT_TRUE(installers.empty()) << "the installer ends once it has started the game";
 }
