@@ -149,6 +149,8 @@ bool IntroForm::applyPreference(const QString& item)
 
 bool IntroForm::SavePreferences()
 {
+    if (!isLoaded())
+        return false; // the values come from the screen's controls
     const SubMain& vars = m_game.subMain();
     QStringList lines;
     for (int i = 1; i <= PrefLineCount; ++i) {

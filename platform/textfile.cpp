@@ -114,6 +114,9 @@ std::optional<ItemReader> ItemReader::openFile(const QString& path, QString* err
         return fail(QStringLiteral("%1 does not exist").arg(path));
     if (info.isDir())
         return fail(QStringLiteral("%1 is a folder").arg(path));
+    // A pipe or device would block the opening or never end.
+    if (!info.isFile())
+        return fail(QStringLiteral("%1 is not a regular file").arg(path));
     if (info.size() > kMaxTextFileBytes)
         return fail(QStringLiteral("%1 is too large").arg(path));
     QFile file(path);
@@ -211,8 +214,9 @@ bool writeQuotedLines(const QString& path, const QStringList& texts, TextEncodin
             break;
         }
     }
-    if (QFileInfo(path).isDir())
-        return fail(QStringLiteral("%1 is a folder").arg(path));
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("%1 is not a regular file").arg(path));
     const QByteArray bytes = quotedLines(texts, encoding);
     // QSaveFile writes a temporary file beside the old one with the old one's permissions
     // and renames it over the old file only when every byte has reached the disk.

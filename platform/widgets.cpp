@@ -25,7 +25,11 @@ QRect geometryTwips(const QWidget* widget)
 
 QFont designFont(double pointSize, bool bold)
 {
-    QFont font(QStringLiteral("Sans Serif"));
+    // MS Sans Serif is about as wide as Arial: prefer a face with Arial's metrics, so that
+    // captions fit the stored control sizes.
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("Sans Serif")});
     font.setStyleHint(QFont::SansSerif);
     // The design's point sizes were set for 96 dpi screens; keep the same pixel size.
     font.setPixelSize(qRound(pointSize * 96.0 / 72.0));

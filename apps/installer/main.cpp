@@ -1,8 +1,17 @@
 #include <QApplication>
 
+#include "installer/sound_install.h"
+#include "platform/real_platform.h"
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    // The installer's window comes later; until then the program starts and ends cleanly.
-    return 0;
+    QApplication::setApplicationDisplayName(QStringLiteral("Belltrove! Sound Install"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    platform::RealPlatform platform;
+    installer::SoundInstall program(platform.services(), [] { QCoreApplication::exit(0); });
+    installer::Main(program);
+    if (program.registry().programEnded())
+        return 0;
+    return QApplication::exec();
 }

@@ -23,6 +23,7 @@ struct CategoryCase {
     QStringList names;
     QStringList prefixes;
     int invalidMessages;
+    friend void PrintTo(const CategoryCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class CategoryItems : public ::testing::TestWithParam<CategoryCase> {};
@@ -194,6 +195,7 @@ struct SoundCase {
     int size;
     QString message; // empty: the game starts
     QString title;
+    friend void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class SoundFiles : public ::testing::TestWithParam<SoundCase> {};

@@ -21,6 +21,7 @@ struct PrefCase {
     QString cfg;
     QString screen;       // changes from the stored screen, "field=value;..."
     QStringList rewrite;  // the items Begin Game writes back
+    friend void PrintTo(const PrefCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class PreferencesFile : public ::testing::TestWithParam<PrefCase> {};

@@ -14,6 +14,7 @@ struct PressCase {
     QStringList presses;   // buttons pressed in order (see press())
     QString screen;        // changes from the stored screen afterwards
     QStringList heard;     // the sounds of the presses
+    friend void PrintTo(const PressCase& c, std::ostream* os) { *os << c.what; }
 };
 
 // "S" shuffle, "+" / "-" player count, "T" timed mode, "t+" / "t-" time limit;

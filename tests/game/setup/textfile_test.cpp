@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +44,7 @@ struct ItemCase {
     const char* what;
     QByteArray bytes;
     QStringList items;
+    friend void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class ItemReaderTable : public ::testing::TestWithParam<ItemCase> {};
@@ -190,6 +192,12 @@ TEST(TextFile, NastyFilesAreReadOrRefusedWithoutHarm)
     EXPECT_FALSE(platform::writeQuotedLines(folder, {"x"}, TextEncoding::Utf8));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(ItemReader::openFile(dir.filePath("missing.cfg")));
+
+    // A pipe would block an opening for reading until someone writes to it.
+    const QString pipe = dir.filePath("chimlet.ini");
+    ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0644), 0);
+    EXPECT_FALSE(ItemReader::openFile(pipe));
+    EXPECT_FALSE(platform::writeQuotedLines(pipe, {"x"}, TextEncoding::Utf8));
 
     // A 10 MB line and a 40 000-character item come back whole.
     const QString big = dir.filePath("big.txt");

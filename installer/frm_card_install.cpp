@@ -1,0 +1,513 @@
+#include "installer/frm_card_install.h"
+
+#include "installer/install_files.h"
+#include "installer/sound_install.h"
+#include "installer/soundset_files.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/folder_widgets.h"
+#include "platform/textfile.h"
+#include "platform/widgets.h"
+
+#include <QDir>
+#include <QIcon>
+#include <QMenu>
+
+#include <optional>
+
+namespace installer {
+
+namespace {
+
+const QString kNoSoundsetFiles = QStringLiteral("No Soundset (.KXQ) files found in this directory.");
+const QString kInstallErrorTitle = QStringLiteral("Belltrove! Sound Install Error!");
+const QString kCopyError = QStringLiteral("There was an error copying a file.");
+const QString kReplaceError = QStringLiteral("There was an error replacing a file.");
+constexpr int kRows = 5;
+const int kRowTops[kRows + 1] = {0, 3240, 3600, 3960, 4320, 4680};
+// While files are copied the status is redrawn at most this often: a redraw per file
+// would cost more than copying a small sound file.
+constexpr std::uint32_t kCopyRepaintMs = 50;
+
+// The entry of `folder` named `name` without regard to case, if any.
+std::optional<QString> entryNamed(const QString& folder, const QString& name)
+{
+    platform::WildcardListing listing(folder, name);
+    if (std::optional<QString> found = listing.next())
+        return platform::joinPath(folder, *found);
+    return std::nullopt;
+}
+
+} // namespace
+
+frmCardInstall::frmCardInstall(SoundInstall& program)
+    : platform::Form(program.registry()), m_program(program)
+{
+}
+
+frmCardInstall::~frmCardInstall()
+{
+    // The window goes while this form can still forget its controls.
+    close();
+}
+
+QString frmCardInstall::soundsetName(int i) const
+{
+    return i >= 0 && i < SoundsetName.size() ? SoundsetName[i] : QString();
+}
+
+QString frmCardInstall::soundsetPrefix(int i) const
+{
+    return i >= 0 && i < SoundsetPrefix.size() ? SoundsetPrefix[i] : QString();
+}
+
+bool frmCardInstall::soundsetChecked(int i) const
+{
+    return i >= 0 && i < static_cast<int>(SoundsetChecked.size()) && SoundsetChecked[i] == 1;
+}
+
+void frmCardInstall::createControls(platform::FormWindow& window)
+{
+    using namespace platform;
+    window.setWindowTitle(QStringLiteral("Belltrove! Card Install - Version 1.00"));
+    window.setFixedBorder(false);
+    window.setWindowIcon(QIcon(QStringLiteral(":/pictures/installer_icon.png")));
+    window.setBackground(QPixmap(QStringLiteral(":/pictures/installer_background.png")));
+    QWidget* client = window.client();
+    const QFont bold = designFont(9.75, true);
+    const QFont plain = designFont(8.25, false);
+
+    auto label = [&](int left, int top, int width, int height, const QString& text,
+                     const QFont& font) {
+        auto* l = new Label(client, text);
+        l->setTransparent(true);
+        l->setFont(font);
+        placeTwips(l, left, top, width, height);
+        return l;
+    };
+    Label1 = label(120, 240, 6735, 735,
+                   QStringLiteral("Please navigate the drive and directory windows to the location "
+                                  "of your soundsets.  If you purchased the CD-Rom, navigate to the "
+                                  "Belltrove Install/Soundsets directory on the CD."),
+                   bold);
+    Label1->setWordWrap(true);
+
+    Drive1 = new DriveList(client);
+    Drive1->setFont(plain);
+    placeTwips(Drive1, 7080, 240, 2175, 315);
+    Drive1->setDrives(m_program.services().drives.drives());
+
+    Dir1 = new FolderList(client);
+    Dir1->setFont(plain);
+    placeTwips(Dir1, 7080, 600, 2175, 1890);
+    const QString current = QDir::currentPath();
+    Drive1->showDrive(m_program.services().drives.driveOf(current));
+    Dir1->setPath(current); // before its handler is attached: opening scans nothing
+
+    Label4 = label(120, 960, 5295, 255, QString(), bold);
+    Label5 = label(120, 1080, 6615, 1095,
+                   QStringLiteral("If you downloaded this game from the internet, you should have "
+                                  "also downloaded the standard sound package (or other soundsets), "
+                                  "and unzipped them in a directory OTHER THAN where your game is "
+                                  "installed.  Soundsets can be found at:"),
+                   bold);
+    Label5->setWordWrap(true);
+    Label2 = label(120, 2040, 5295, 255, QStringLiteral("www.belltrove.example/soundsets"), bold);
+    Label2->setTextColour(QColor(0, 0, 192));
+
+    auto button = [&](int left, int top, int width, int height, const QString& caption) {
+        auto* b = new Button(client, caption);
+        b->setFont(plain);
+        placeTwips(b, left, top, width, height);
+        return b;
+    };
+    cmdExit = button(240, 2400, 2295, 375, QStringLiteral("Exit"));
+    cmdExit->hide();
+    cmdPlay = button(2880, 2400, 2295, 375, QStringLiteral("Return to Belltrove!"));
+    cmdPlay->hide();
+
+    labSelect = label(240, 2760, 735, 255, QStringLiteral("Select"), bold);
+    labGameTitle = label(1920, 2760, 1335, 255, QStringLiteral("Game Title"), bold);
+
+    for (int i = 0; i <= kRows; ++i) {
+        Check1[i] = new CheckBox(client);
+        Check1[i]->setFont(plain);
+        labTitle[i] = new Label(client);
+        labTitle[i]->setFont(plain);
+        if (i == 0) {
+            placeTwips(Check1[i], 6960, 2880, 255, 255);
+            placeTwips(labTitle[i], 6840, 3360, 615, 255);
+            Check1[i]->hide();
+            labTitle[i]->hide();
+            continue;
+        }
+        placeTwips(Check1[i], 240, kRowTops[i], 255, 255);
+        Check1[i]->setEnabled(false);
+        Check1[i]->onClick = [this, i] { check1Click(i); };
+        placeTwips(labTitle[i], 600, kRowTops[i], 3975, 255);
+        labTitle[i]->setSingleBorder(true);
+        QPalette white = labTitle[i]->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        labTitle[i]->setPalette(white);
+    }
+
+    cmdUp = button(4680, 3240, 735, 375, QStringLiteral("UP"));
+    cmdUp->hide();
+    cmdDown = button(4680, 4560, 735, 375, QStringLiteral("DOWN"));
+    cmdDown->hide();
+    cmdInstall = button(6360, 4080, 2655, 375, QStringLiteral("Install These SoundSets"));
+
+    StatusBar1 = new Label(client, QStringLiteral("Please navigate to a drive or directory with .KXQ files."));
+    StatusBar1->setFont(plain);
+    StatusBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    placeTwips(StatusBar1, 0, 5250, 9465, 255);
+
+    mnuFile = window.addMenu(QStringLiteral("&File"));
+    mnuExit = window.addMenuEntry(mnuFile, QStringLiteral("E&xit"), [this] { mnuExitClick(); });
+    window.setClientSizeTwips(9465, 5505);
+
+    Drive1->onChange = [this] { drive1Change(); };
+    Dir1->onChange = [this] { dir1Change(); };
+    cmdUp->onClick = [this] { cmdUpClick(); };
+    cmdDown->onClick = [this] { cmdDownClick(); };
+    cmdInstall->onClick = [this] { cmdInstallClick(); };
+    cmdPlay->onClick = [this] { cmdPlayClick(); };
+    cmdExit->onClick = [this] { cmdExitClick(); };
+
+    QWidget* order[] = {Drive1,    Check1[1], Check1[2], Check1[3], Check1[4], Check1[5],
+                        cmdUp,     cmdDown,   cmdInstall, Dir1,     cmdExit,   cmdPlay};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+    Drive1->setFocus();
+}
+
+void frmCardInstall::destroyControls()
+{
+    Label1 = Label4 = Label5 = Label2 = labSelect = labGameTitle = StatusBar1 = nullptr;
+    Drive1 = nullptr;
+    Dir1 = nullptr;
+    cmdExit = cmdPlay = cmdUp = cmdDown = cmdInstall = nullptr;
+    Check1.fill(nullptr);
+    labTitle.fill(nullptr);
+    mnuFile = nullptr;
+    mnuExit = nullptr;
+}
+
+void frmCardInstall::formLoad()
+{
+    ListPage = 0;
+}
+
+void frmCardInstall::setStatus(const QString& text)
+{
+    StatusBar1->setText(text);
+}
+
+void frmCardInstall::repaintWindow()
+{
+    if (window())
+        window()->repaint();
+}
+
+void frmCardInstall::drive1Change()
+{
+    // Each move of the folder list runs its scan; a move that cannot be made ends the
+    // navigation where it stands.
+    const QString root = Drive1->drive();
+    if (!Dir1->setPath(root)) {
+        setStatus(kNoSoundsetFiles);
+        return;
+    }
+    for (const QString& name : {QStringLiteral("belltrove install"), QStringLiteral("soundset")}) {
+        platform::WildcardListing check(Dir1->path(), QStringLiteral("*"));
+        if (!check.ok()) {
+            setStatus(kNoSoundsetFiles);
+            return;
+        }
+        const std::optional<QString> next = entryNamed(Dir1->path(), name);
+        if (!next)
+            return;
+        if (!Dir1->setPath(*next)) {
+            setStatus(kNoSoundsetFiles);
+            return;
+        }
+    }
+    repaintWindow();
+}
+
+void frmCardInstall::clearSoundsets()
+{
+    SoundsetName = QStringList{QString()};
+    SoundsetPrefix = QStringList{QString()};
+    SoundsetChecked.assign(1, 0);
+}
+
+void frmCardInstall::dir1Change()
+{
+    if (SoundsetCount > 0) {
+        clearSoundsets();
+        for (int i = 1; i <= kRows; ++i) {
+            labTitle[i]->clear();
+            Check1[i]->setTicked(false);
+            Check1[i]->setEnabled(false);
+        }
+        ListPage = 0;
+        repaintWindow();
+    }
+    SoundsetCount = 0;
+    platform::WildcardListing listing(Dir1->path(), QStringLiteral("*.kxq"));
+    if (!listing.ok() || !listing.next()) {
+        setStatus(kNoSoundsetFiles);
+        return;
+    }
+    loadSoundsets();
+}
+
+void frmCardInstall::loadSoundsets()
+{
+    setStatus(QStringLiteral("Found Belltrove! Soundset (.KXQ) files."));
+    SoundsetCount = 0;
+    const QString folder = Dir1->path();
+    platform::WildcardListing listing(folder, QStringLiteral("*.kxq"));
+    if (!listing.ok()) {
+        setStatus(kNoSoundsetFiles);
+        return;
+    }
+    while (std::optional<QString> name = listing.next()) {
+        const SoundsetFile file = readSoundsetFile(platform::joinPath(folder, *name));
+        if (file.outcome == SoundsetFile::Outcome::Failed) {
+            // What was read so far stays listed and can be installed.
+            setStatus(kNoSoundsetFiles);
+            return;
+        }
+        if (file.outcome == SoundsetFile::Outcome::Nothing)
+            continue;
+        ++SoundsetCount;
+        const qsizetype size = std::max<qsizetype>(SoundsetCount + 1, SoundsetName.size());
+        SoundsetName.resize(size);
+        SoundsetPrefix.resize(size);
+        SoundsetChecked.resize(std::max<size_t>(SoundsetCount + 1, SoundsetChecked.size()), 0);
+        SoundsetName[SoundsetCount] = file.soundset.name;
+        SoundsetPrefix[SoundsetCount] = file.soundset.prefix;
+        if (SoundsetCount <= kRows) {
+            labTitle[SoundsetCount]->setText(file.soundset.name);
+            Check1[SoundsetCount]->setEnabled(true);
+        }
+    }
+    setStatus(QStringLiteral("Found %1 Soundsets.").arg(SoundsetCount));
+    if (SoundsetCount > kRows) {
+        cmdUp->show();
+        cmdDown->show();
+    }
+}
+
+void frmCardInstall::check1Click(int row)
+{
+    const size_t e = static_cast<size_t>(ListPage) * kRows + row;
+    if (e >= SoundsetChecked.size())
+        SoundsetChecked.resize(e + 1, 0);
+    SoundsetChecked[e] = Check1[row]->isChecked() ? 1 : 0;
+}
+
+void frmCardInstall::refreshRows()
+{
+    for (int i = 1; i <= kRows; ++i) {
+        const int e = ListPage * kRows + i;
+        Check1[i]->setTicked(soundsetChecked(e));
+        const QString title = soundsetName(e);
+        if (!title.isEmpty()) {
+            Check1[i]->setEnabled(true);
+            labTitle[i]->setText(title);
+        } else {
+            labTitle[i]->clear();
+            Check1[i]->setEnabled(false);
+        }
+    }
+}
+
+void frmCardInstall::cmdDownClick()
+{
+    if (SoundsetCount > ListPage * kRows + kRows) {
+        ++ListPage;
+        refreshRows();
+    }
+}
+
+void frmCardInstall::cmdUpClick()
+{
+    if (ListPage > 0) {
+        --ListPage;
+        refreshRows();
+    }
+}
+
+void frmCardInstall::cmdInstallClick()
+{
+    for (int i = 1; i <= SoundsetCount; ++i) {
+        if (soundsetChecked(i)) {
+            startInstall();
+            return;
+        }
+    }
+    m_program.services().messages.show(QStringLiteral("No soundsets have been selected."),
+                                       kInstallErrorTitle, platform::MessageIcon::Critical,
+                                       platform::MessageButtons::Ok);
+}
+
+void frmCardInstall::startInstall()
+{
+    for (int i = 1; i <= kRows; ++i) {
+        Check1[i]->hide();
+        labTitle[i]->hide();
+    }
+    for (QWidget* control : std::initializer_list<QWidget*>{labSelect, labGameTitle, cmdUp, cmdDown,
+                                                             cmdInstall, Drive1, Dir1, Label1,
+                                                             Label2, Label5})
+        control->hide();
+    installSoundsets();
+}
+
+void frmCardInstall::showInstallError(const QString& text)
+{
+    m_program.services().messages.show(text, kInstallErrorTitle, platform::MessageIcon::Critical,
+                                       platform::MessageButtons::Ok);
+}
+
+void frmCardInstall::installSoundsets()
+{
+    const bool same = sameFolder(Dir1->path(), m_program.services().programFolder);
+    if (same) {
+        m_program.services().messages.show(
+            QStringLiteral("The Source Directory is the same as your Game directory, so no sound "
+                           "files will be copied.  Updating INI file with categories."),
+            QStringLiteral("Belltrove! Card Install Information"),
+            platform::MessageIcon::Information, platform::MessageButtons::Ok);
+    } else if (!copySoundsets()) {
+        return;
+    }
+    if (!updateCategoryFile(same))
+        return;
+    Label1->setText(QStringLiteral("The soundsets are installed.  Press \"Return to Belltrove!\" "
+                                   "to start the game with them."));
+    Label1->show();
+    cmdExit->show();
+    cmdPlay->show();
+}
+
+bool frmCardInstall::copySoundsets()
+{
+    const QString source = Dir1->path();
+    const QString game = m_program.services().programFolder;
+    platform::Clock& clock = m_program.services().clock;
+    for (int i = 1; i <= SoundsetCount; ++i) {
+        if (!soundsetChecked(i))
+            continue;
+        const QString pattern = filePrefix(SoundsetPrefix[i]) + QStringLiteral("*.wav");
+
+        FolderIndex gameEntries(game);
+        platform::WildcardListing first(source, pattern);
+        if (!first.ok()) {
+            showInstallError(kCopyError);
+            return false;
+        }
+        while (std::optional<QString> name = first.next()) {
+            if (isInterfaceSoundName(*name))
+                continue;
+            if (std::optional<QString> existing = gameEntries.find(*name)) {
+                const QString target = platform::joinPath(game, *existing);
+                setStatus(QStringLiteral("Deleting Existing ") + target);
+                if (!canReplace(target)) {
+                    showInstallError(kReplaceError);
+                    return false;
+                }
+            }
+        }
+
+        platform::WildcardListing second(source, pattern);
+        if (!second.ok()) {
+            showInstallError(kCopyError);
+            return false;
+        }
+        while (std::optional<QString> name = second.next()) {
+            if (isInterfaceSoundName(*name))
+                continue;
+            setStatus(QStringLiteral("Copying ") + platform::joinPath(source, *name) +
+                      QStringLiteral("   to   ") + platform::joinPath(game, *name));
+            // A file of the game folder whose name differs only in case is the same sound
+            // for the game, which matches names without regard to case: replace it.
+            const std::optional<QString> existing = gameEntries.find(*name);
+            const QString target = platform::joinPath(game, existing ? *existing : *name);
+            if (existing && !canReplace(target)) {
+                showInstallError(kReplaceError);
+                return false;
+            }
+            if (!copyReplacing(platform::joinPath(source, *name), target)) {
+                showInstallError(kCopyError);
+                return false;
+            }
+            if (!existing)
+                gameEntries.add(*name);
+            const std::uint32_t now = clock.tickCount();
+            if (now - m_lastRepaint >= kCopyRepaintMs) {
+                m_lastRepaint = now;
+                StatusBar1->repaint();
+            }
+        }
+    }
+    return true;
+}
+
+bool frmCardInstall::updateCategoryFile(bool sameFolder)
+{
+    setStatus(QStringLiteral("Done copying soundsets.  Updating CHIMLET.INI file with categories."));
+    const QString path =
+        platform::resolveNoCase(m_program.services().programFolder, QStringLiteral("chimlet.ini"));
+    std::optional<platform::ItemReader> reader = platform::ItemReader::openFile(path);
+    if (!reader) {
+        showInstallError(kCopyError);
+        return false;
+    }
+    QStringList items;
+    while (!reader->atEnd())
+        items << reader->readItem();
+    for (int i = 1; i <= SoundsetCount; ++i) {
+        if (soundsetChecked(i))
+            putCategoryLine(items, Soundset{SoundsetName[i], SoundsetPrefix[i]});
+    }
+    if (!platform::writeQuotedLines(path, items, reader->encoding())) {
+        showInstallError(kCopyError);
+        return false;
+    }
+    setStatus(sameFolder ? QStringLiteral("CHIMLET.INI updated with categories.")
+                         : QStringLiteral("Files copied and CHIMLET.INI updated with categories."));
+    return true;
+}
+
+void frmCardInstall::cmdPlayClick()
+{
+    const QString game =
+        platform::joinPath(m_program.services().programFolder, QStringLiteral("belltrove game"));
+    if (!m_program.services().launcher.startProgram(game, {})) {
+        showInstallError(QStringLiteral("Belltrove! could not be started: ") + game +
+                         QStringLiteral(" did not run."));
+        return;
+    }
+    close();
+}
+
+void frmCardInstall::cmdExitClick()
+{
+    close();
+}
+
+void frmCardInstall::mnuExitClick()
+{
+    if (m_program.services().messages.show(QStringLiteral("Are you sure you want to exit?"),
+                                           QStringLiteral("Belltrove! Sound Install"),
+                                           platform::MessageIcon::None,
+                                           platform::MessageButtons::YesNo) ==
+        platform::MessageAnswer::Yes)
+        close();
+}
+
+} // namespace installer

@@ -1,0 +1,158 @@
+#include "installer/install_files.h"
+
+#include "platform/files.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace installer {
+
+namespace {
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool copyContent(int from, int to, off_t size)
+{
+    // The kernel copies without passing the data through the program where it can.
+    off_t left = size;
+    while (left > 0) {
+        const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(left), 0);
+        if (copied > 0) {
+            left -= copied;
+            continue;
+        }
+        if (copied == 0)
+            break; // the file shrank while being copied; read the rest below
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+            errno == EPERM)
+            break; // not supported here: plain reads and writes
+        return false;
+    }
+    static thread_local char buffer[1 << 17];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (!writeAll(to, buffer, static_cast<size_t>(got)))
+            return false;
+    }
+}
+
+} // namespace
+
+bool sameFolder(const QString& first, const QString& second)
+{
+    struct stat a {};
+    struct stat b {};
+    if (stat(native(first).constData(), &a) != 0 || stat(native(second).constData(), &b) != 0)
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+FolderIndex::FolderIndex(const QString& folder)
+{
+    platform::WildcardListing listing(folder, QStringLiteral("*"));
+    while (std::optional<QString> name = listing.next())
+        add(*name);
+}
+
+std::optional<QString> FolderIndex::find(const QString& name) const
+{
+    if (m_exact.contains(name))
+        return name;
+    const auto found = m_folded.constFind(name.toCaseFolded());
+    if (found == m_folded.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void FolderIndex::add(const QString& name)
+{
+    m_exact.insert(name);
+    m_folded.insert(name.toCaseFolded(), name);
+}
+
+bool canReplace(const QString& path)
+{
+    struct stat info {};
+    if (stat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // Root may write anything: the write bits stand for the read-only attribute.
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           access(native(path).constData(), W_OK) == 0;
+}
+
+bool copyReplacing(const QString& source, const QString& target)
+{
+    const int from = open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (from < 0)
+        return false;
+    struct stat info {};
+    if (fstat(from, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(from);
+        return false;
+    }
+    // A hidden name beside the target: listings of the folder leave it out while it exists.
+    // Created like any new file, it gets ordinary permissions under the umask.
+    static unsigned serial = 0;
+    const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')) + 1);
+    QByteArray temporary;
+    int to = -1;
+    // A new name needs no temporary: created exclusively, and removed again when the copy
+    // fails, it never stands in for an older file.
+    const bool fresh = access(native(target).constData(), F_OK) != 0 && errno == ENOENT;
+    if (fresh) {
+        temporary = native(target);
+        to = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
+    for (int attempt = 0; !fresh && to < 0 && attempt < 100; ++attempt) {
+        temporary = native(folder + QStringLiteral(".belltrove-copy-%1-%2").arg(getpid()).arg(++serial));
+        to = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (to < 0 && errno != EEXIST)
+            break;
+    }
+    if (to < 0) {
+        close(from);
+        return false;
+    }
+    bool ok = copyContent(from, to, info.st_size);
+    close(from);
+    ok = close(to) == 0 && ok;
+    if (!fresh)
+        ok = ok && rename(temporary.constData(), native(target).constData()) == 0;
+    if (!ok)
+        unlink(temporary.constData());
+    return ok;
+}
+
+} // namespace installer

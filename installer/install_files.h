@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+namespace installer {
+
+// Whether two paths name the same folder on disk (same device and inode), whatever the
+// text of the paths. Paths that cannot be examined are not the same.
+bool sameFolder(const QString& first, const QString& second);
+
+// The names of a folder's entries, looked up without regard to case, read once: the
+// installer looks up every file of a soundset, and reading the folder for each would cost
+// time that grows with the square of the number of files.
+class FolderIndex {
+public:
+    explicit FolderIndex(const QString& folder);
+    // The stored name of the entry that is `name` without regard to case: the exact name
+    // when it exists, else one whose name differs only in case.
+    std::optional<QString> find(const QString& name) const;
+    void add(const QString& name);
+
+private:
+    QSet<QString> m_exact;
+    QHash<QString, QString> m_folded;
+};
+
+// Whether the entry at `path` can be replaced: a regular file that the user may write
+// (a file without write permission counts as read-only, also for root).
+bool canReplace(const QString& path);
+
+// Copies the regular file `source` to `target` through a temporary file beside `target`
+// that is renamed over it, so that a failed copy leaves the old `target` as it was. The
+// copy gets ordinary permissions (read and write for the user, as the umask allows),
+// whatever those of the source.
+bool copyReplacing(const QString& source, const QString& target);
+
+} // namespace installer

@@ -1,0 +1,76 @@
+#include "ready_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace gamefolder {
+
+namespace {
+
+QStringList itemsByLine(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList items;
+    for (QString line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.size() >= 2 && line.startsWith(QLatin1Char('"')) && line.endsWith(QLatin1Char('"')))
+            line = line.mid(1, line.size() - 2);
+        items << line;
+    }
+    return items;
+}
+
+} // namespace
+
+ReadyFolderCopy::ReadyFolderCopy()
+{
+    const QDir source(QStringLiteral(BELLTROVE_GAME_DIR));
+    if (!m_dir.isValid() || !source.exists())
+        return;
+    m_ok = true;
+    for (const QFileInfo& entry : source.entryInfoList(QDir::Files)) {
+        const QString target = m_dir.filePath(entry.fileName());
+        m_ok = QFile::copy(entry.filePath(), target) && m_ok;
+        QFile::setPermissions(target, entry.permissions());
+    }
+}
+
+QString installCdSoundsetFolder()
+{
+    return QDir(QStringLiteral(BELLTROVE_CD_DIR)).filePath(QStringLiteral("belltrove install/soundset"));
+}
+
+QStringList entriesMatching(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QList<Category> shippedCategories(const QString& iniPath)
+{
+    QList<Category> categories;
+    for (const QString& item : itemsByLine(iniPath)) {
+        if (!item.startsWith(QLatin1String("category="), Qt::CaseInsensitive))
+            continue;
+        const QString statement = item.mid(9);
+        const qsizetype dot = statement.indexOf(QLatin1Char('.'));
+        categories.append({statement.left(dot), dot < 0 ? QString() : statement.mid(dot + 1)});
+    }
+    return categories;
+}
+
+std::optional<Soundset> readSoundsetFile(const QString& path)
+{
+    std::optional<QString> title;
+    for (const QString& item : itemsByLine(path)) {
+        if (!title && item.startsWith(QLatin1String("name:"), Qt::CaseInsensitive))
+            title = item.mid(5).trimmed();
+        else if (title && item.startsWith(QLatin1String("prefix:"), Qt::CaseInsensitive))
+            return Soundset{*title, item.mid(7).trimmed()};
+    }
+    return std::nullopt;
+}
+
+} // namespace gamefolder

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace gamefolder {
+
+// A private copy of the game folder as the build assembles it, so a test may change it.
+class ReadyFolderCopy {
+public:
+    ReadyFolderCopy();
+    bool ok() const { return m_ok; }
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+// The folder laid out as an install disc holds its soundsets here.
+QString installCdSoundsetFolder();
+
+// The names of a folder's entries that match a wildcard pattern, sorted.
+QStringList entriesMatching(const QString& folder, const QString& pattern);
+
+// One category line of chimlet.ini: a display name and a prefix.
+struct Category {
+    QString name;
+    QString prefix;
+};
+// The category lines of a shipped chimlet.ini: one per line, with or without quotes.
+QList<Category> shippedCategories(const QString& iniPath);
+
+// A soundset as its .KXQ file describes it.
+struct Soundset {
+    QString title;
+    QString prefix;
+};
+// The title and prefix fields of a shipped .KXQ file; nothing when either is missing.
+std::optional<Soundset> readSoundsetFile(const QString& path);
+
+} // namespace gamefolder

@@ -1,0 +1,427 @@
+#include "synth.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace synth {
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+double decay(double t, double halfLife)
+{
+    return std::exp2(-t / halfLife);
+}
+
+// A small deterministic generator: the generated files must not change between builds.
+struct Lcg {
+    unsigned state;
+    float next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return float((state >> 8) & 0xFFFF) / 32768.0f - 1.0f;
+    }
+};
+
+// One-pole low-pass, cutoff in Hz.
+void lowPass(Buffer& b, double hz)
+{
+    const double a = 1.0 - std::exp(-kTwoPi * hz / kRate);
+    double y = 0;
+    for (float& s : b) {
+        y += a * (s - y);
+        s = float(y);
+    }
+}
+
+void highPass(Buffer& b, double hz)
+{
+    const double a = std::exp(-kTwoPi * hz / kRate);
+    double prevIn = 0, prevOut = 0;
+    for (float& s : b) {
+        const double out = a * (prevOut + s - prevIn);
+        prevIn = s;
+        prevOut = out;
+        s = float(out);
+    }
+}
+
+// A two-pole resonant band-pass (state-variable filter).
+void bandPass(Buffer& b, double hz, double q)
+{
+    const double f = 2.0 * std::sin(std::numbers::pi * hz / kRate);
+    double low = 0, band = 0;
+    for (float& s : b) {
+        low += f * band;
+        const double high = s - low - band / q;
+        band += f * high;
+        s = float(band);
+    }
+}
+
+Buffer additive(double hz, double seconds, const std::vector<double>& ratios,
+                const std::vector<double>& gains, const std::vector<double>& halfLives,
+                double attack)
+{
+    Buffer b(std::size_t(frames(seconds)), 0.0f);
+    for (std::size_t k = 0; k < ratios.size(); ++k) {
+        const double f = hz * ratios[k];
+        if (f >= kRate / 2.0)
+            continue;
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            const double t = double(i) / kRate;
+            const double env = std::min(1.0, t / attack) * decay(t, halfLives[k]);
+            b[i] += float(gains[k] * env * std::sin(kTwoPi * f * t));
+        }
+    }
+    return b;
+}
+
+// Attack, sustain and release: an instrument that holds its note.
+double held(double t, double seconds, double attack, double release)
+{
+    const double rise = std::min(1.0, t / attack);
+    const double fall = std::clamp((seconds - t) / release, 0.0, 1.0);
+    return rise * fall;
+}
+
+} // namespace
+
+int frames(double seconds)
+{
+    return int(std::lround(seconds * kRate));
+}
+
+double noteHz(int midiNote)
+{
+    return 440.0 * std::exp2((midiNote - 69) / 12.0);
+}
+
+Buffer note(Timbre timbre, double hz, double seconds, double level)
+{
+    Buffer b;
+    switch (timbre) {
+    case Timbre::Bell:
+        b = additive(hz, seconds, {1.0, 2.0, 2.76, 5.40, 8.93}, {1.0, 0.5, 0.6, 0.25, 0.12},
+                     {0.45, 0.3, 0.22, 0.1, 0.05}, 0.002);
+        break;
+    case Timbre::Glock:
+        b = additive(hz, seconds, {1.0, 2.76, 5.40}, {1.0, 0.35, 0.1}, {0.25, 0.06, 0.03}, 0.001);
+        break;
+    case Timbre::Marimba:
+        b = additive(hz, seconds, {1.0, 3.93, 9.2}, {1.0, 0.3, 0.08}, {0.12, 0.04, 0.015}, 0.002);
+        break;
+    case Timbre::Kalimba:
+        b = additive(hz, seconds, {1.0, 5.4, 11.1}, {1.0, 0.25, 0.06}, {0.2, 0.03, 0.01}, 0.001);
+        break;
+    case Timbre::Pluck: {
+        // Karplus-Strong: a burst of noise in a delay line that loses its highs each round.
+        const int period = std::max(2, int(std::lround(kRate / hz)));
+        Lcg rng{unsigned(hz * 1000)};
+        std::vector<float> line(static_cast<std::size_t>(period));
+        for (float& s : line)
+            s = rng.next();
+        b.assign(std::size_t(frames(seconds)), 0.0f);
+        std::size_t pos = 0;
+        for (float& s : b) {
+            const std::size_t nextPos = (pos + 1) % line.size();
+            const float out = line[pos];
+            line[pos] = 0.996f * 0.5f * (line[pos] + line[nextPos]);
+            s = out;
+            pos = nextPos;
+        }
+        lowPass(b, std::min(6000.0, hz * 8));
+        break;
+    }
+    case Timbre::Organ:
+        b.assign(std::size_t(frames(seconds)), 0.0f);
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            const double t = double(i) / kRate;
+            double s = 0;
+            const double ratios[] = {1, 2, 3, 4, 6, 8};
+            const double gains[] = {1, 0.6, 0.35, 0.25, 0.12, 0.08};
+            for (int k = 0; k < 6; ++k)
+                if (hz * ratios[k] < kRate / 2.0)
+                    s += gains[k] * std::sin(kTwoPi * hz * ratios[k] * t);
+            b[i] = float(s * held(t, seconds, 0.02, 0.08));
+        }
+        break;
+    case Timbre::Flute: {
+        b.assign(std::size_t(frames(seconds)), 0.0f);
+        Buffer breath = noise(seconds, unsigned(hz));
+        bandPass(breath, hz * 2, 4);
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            const double t = double(i) / kRate;
+            const double vibrato = 1.0 + 0.006 * std::sin(kTwoPi * 5.0 * t) * std::min(1.0, t / 0.3);
+            const double phase = kTwoPi * hz * vibrato * t;
+            const double s = std::sin(phase) + 0.15 * std::sin(2 * phase) + 0.05 * std::sin(3 * phase);
+            b[i] = float((s + 0.3 * breath[i]) * held(t, seconds, 0.06, 0.1));
+        }
+        break;
+    }
+    case Timbre::Brass: {
+        b.assign(std::size_t(frames(seconds)), 0.0f);
+        // A band-limited sawtooth whose brightness follows the swell of the note.
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            const double t = double(i) / kRate;
+            const double env = held(t, seconds, 0.05, 0.12);
+            const int harmonics = std::max(1, std::min(int(kRate / 2 / hz) - 1, int(2 + 10 * env)));
+            double s = 0;
+            for (int k = 1; k <= harmonics; ++k)
+                s += std::sin(kTwoPi * hz * k * t) / k;
+            b[i] = float(s * env);
+        }
+        break;
+    }
+    case Timbre::Chip:
+        b.assign(std::size_t(frames(seconds)), 0.0f);
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            const double t = double(i) / kRate;
+            const double s = std::fmod(hz * t, 1.0) < 0.25 ? 1.0 : -1.0;
+            b[i] = float(0.5 * s * held(t, seconds, 0.005, 0.05) * decay(t, 0.5));
+        }
+        lowPass(b, 5000);
+        break;
+    case Timbre::Strings: {
+        b.assign(std::size_t(frames(seconds)), 0.0f);
+        const double detune[] = {1.0, 1.004, 0.996};
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            const double t = double(i) / kRate;
+            double s = 0;
+            for (double d : detune)
+                for (int k = 1; k <= 8 && hz * k < kRate / 2.0; ++k)
+                    s += std::sin(kTwoPi * hz * d * k * t + k) / (k * 1.5);
+            b[i] = float(s * held(t, seconds, 0.12, 0.15));
+        }
+        lowPass(b, 3000);
+        break;
+    }
+    }
+    for (float& s : b)
+        s *= float(level);
+    return b;
+}
+
+Buffer noise(double seconds, unsigned seed)
+{
+    Lcg rng{seed * 2654435761u + 1};
+    Buffer b(std::size_t(frames(seconds)));
+    for (float& s : b)
+        s = rng.next();
+    return b;
+}
+
+Buffer kick(double seconds)
+{
+    Buffer b(std::size_t(frames(seconds)));
+    double phase = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const double t = double(i) / kRate;
+        phase += kTwoPi * (45 + 110 * decay(t, 0.03)) / kRate;
+        b[i] = float(std::sin(phase) * decay(t, 0.09));
+    }
+    return b;
+}
+
+Buffer snare(double seconds)
+{
+    Buffer b = noise(seconds, 7);
+    bandPass(b, 3000, 0.8);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const double t = double(i) / kRate;
+        b[i] = float(1.6 * b[i] * decay(t, 0.05) + 0.6 * std::sin(kTwoPi * 190 * t) * decay(t, 0.03));
+    }
+    return b;
+}
+
+Buffer hihat(bool open)
+{
+    const double seconds = open ? 0.45 : 0.12;
+    Buffer b = noise(seconds, open ? 11 : 12);
+    highPass(b, 7000);
+    for (std::size_t i = 0; i < b.size(); ++i)
+        b[i] *= float(2.0 * decay(double(i) / kRate, open ? 0.09 : 0.015));
+    return b;
+}
+
+Buffer clap()
+{
+    Buffer b = noise(0.3, 21);
+    bandPass(b, 1200, 1.2);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const double t = double(i) / kRate;
+        // Three quick bursts and a short tail: several hands, not one.
+        const double bursts = (t < 0.01 ? 1 : t < 0.02 ? 0.3 : t < 0.03 ? 1 : 0.3) * decay(std::fmod(t, 0.01), 0.003);
+        b[i] *= float(2.0 * std::max(bursts, decay(t - 0.03, 0.04) * (t > 0.03)));
+    }
+    return b;
+}
+
+Buffer tom(double hz, double seconds)
+{
+    Buffer b(std::size_t(frames(seconds)));
+    double phase = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const double t = double(i) / kRate;
+        phase += kTwoPi * hz * (1 + 0.5 * decay(t, 0.02)) / kRate;
+        b[i] = float(std::sin(phase) * decay(t, 0.08));
+    }
+    return b;
+}
+
+Buffer cowbell()
+{
+    Buffer b(std::size_t(frames(0.35)));
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const double t = double(i) / kRate;
+        const double s = (std::fmod(540 * t, 1.0) < 0.5 ? 1 : -1) + (std::fmod(800 * t, 1.0) < 0.5 ? 1 : -1);
+        b[i] = float(0.5 * s * decay(t, 0.06));
+    }
+    bandPass(b, 1300, 2);
+    return b;
+}
+
+Buffer woodblock(double hz)
+{
+    return additive(hz, 0.3, {1.0, 2.4}, {1.0, 0.3}, {0.025, 0.01}, 0.0005);
+}
+
+Buffer shaker(double seconds)
+{
+    Buffer b = noise(seconds, 31);
+    highPass(b, 4000);
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const double t = double(i) / kRate;
+        b[i] *= float(std::pow(std::sin(std::numbers::pi * t / seconds), 2.0));
+    }
+    return b;
+}
+
+Buffer triangle()
+{
+    return additive(1400, 1.0, {1.0, 2.76, 4.1}, {1.0, 0.5, 0.3}, {0.35, 0.25, 0.2}, 0.001);
+}
+
+Buffer rimshot()
+{
+    Buffer b = additive(1700, 0.3, {1.0, 1.6}, {1.0, 0.6}, {0.01, 0.008}, 0.0005);
+    Buffer n = noise(0.3, 41);
+    bandPass(n, 2500, 2);
+    for (std::size_t i = 0; i < b.size(); ++i)
+        b[i] += float(n[i] * decay(double(i) / kRate, 0.01));
+    return b;
+}
+
+Buffer crash()
+{
+    Buffer b = noise(1.2, 51);
+    highPass(b, 3000);
+    for (std::size_t i = 0; i < b.size(); ++i)
+        b[i] *= float(1.5 * decay(double(i) / kRate, 0.25));
+    return b;
+}
+
+Buffer conga(double hz)
+{
+    return additive(hz, 0.35, {1.0, 1.5, 2.2}, {1.0, 0.3, 0.1}, {0.07, 0.03, 0.02}, 0.001);
+}
+
+Buffer claves()
+{
+    return additive(2500, 0.25, {1.0}, {1.0}, {0.03}, 0.0005);
+}
+
+void mixAt(Buffer& into, const Buffer& part, double atSeconds, double gain)
+{
+    const std::size_t start = std::size_t(std::max(0, frames(atSeconds)));
+    if (into.size() < start + part.size())
+        into.resize(start + part.size(), 0.0f);
+    for (std::size_t i = 0; i < part.size(); ++i)
+        into[start + i] += float(gain * part[i]);
+}
+
+void finish(Buffer& sound, double minSeconds, double maxSeconds, double peak)
+{
+    float loudest = 0;
+    for (float s : sound)
+        loudest = std::max(loudest, std::abs(s));
+    if (loudest > 0) {
+        // Cut the tail once it has died away to -60 dB of the peak.
+        const float floor = loudest * 0.001f;
+        std::size_t end = sound.size();
+        while (end > 0 && std::abs(sound[end - 1]) < floor)
+            --end;
+        sound.resize(end);
+        // Scale to the peak, but hold sustained sounds (organ, brass) back to about -18 dBFS
+        // so that no card of a set is much louder than the others.
+        double energy = 0;
+        for (float s : sound)
+            energy += double(s) * s;
+        const double rms = std::sqrt(energy / double(std::max<std::size_t>(1, sound.size())));
+        const double gain = std::min(peak / loudest, 0.125 / std::max(rms, 1e-9));
+        for (float& s : sound)
+            s *= float(gain);
+    }
+    const std::size_t most = std::size_t(frames(maxSeconds));
+    const std::size_t fadeOut = std::size_t(frames(std::min(0.04, maxSeconds / 4)));
+    if (sound.size() > most)
+        sound.resize(most);
+    const std::size_t fadeIn = std::min<std::size_t>(std::size_t(frames(0.003)), sound.size());
+    for (std::size_t i = 0; i < fadeIn; ++i)
+        sound[i] *= float(i) / float(fadeIn);
+    const std::size_t tail = std::min(fadeOut, sound.size());
+    for (std::size_t i = 0; i < tail; ++i)
+        sound[sound.size() - 1 - i] *= float(i) / float(tail);
+    const std::size_t least = std::size_t(frames(minSeconds));
+    if (sound.size() < least)
+        sound.resize(least, 0.0f);
+}
+
+bool writeWav(const std::string& path, const Buffer& sound)
+{
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const sf_count_t written = sf_writef_float(file, sound.data(), sf_count_t(sound.size()));
+    return sf_close(file) == 0 && written == sf_count_t(sound.size());
+}
+
+Buffer readWav(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<float> interleaved(std::size_t(info.frames * info.channels));
+    const sf_count_t got = sf_readf_float(file, interleaved.data(), info.frames);
+    sf_close(file);
+    Buffer mono(std::size_t(std::max<sf_count_t>(got, 0)));
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        float sum = 0;
+        for (int c = 0; c < info.channels; ++c)
+            sum += interleaved[i * std::size_t(info.channels) + std::size_t(c)];
+        mono[i] = sum / float(info.channels);
+    }
+    if (info.samplerate == kRate || mono.empty())
+        return mono;
+    const double step = double(info.samplerate) / kRate;
+    Buffer out(std::size_t(double(mono.size()) / step));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double pos = double(i) * step;
+        const std::size_t j = std::min(mono.size() - 1, std::size_t(pos));
+        const std::size_t k = std::min(mono.size() - 1, j + 1);
+        const double frac = pos - double(j);
+        out[i] = float(mono[j] * (1 - frac) + mono[k] * frac);
+    }
+    return out;
+}
+
+} // namespace synth

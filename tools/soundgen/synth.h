@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace synth {
+
+constexpr int kRate = 22050;
+
+// Mono sound, samples in -1..1 at kRate.
+using Buffer = std::vector<float>;
+
+int frames(double seconds);
+double noteHz(int midiNote);
+
+enum class Timbre { Bell, Marimba, Pluck, Organ, Flute, Brass, Glock, Chip, Kalimba, Strings };
+
+// One note of an instrument, `seconds` long including its decay.
+Buffer note(Timbre timbre, double hz, double seconds, double level = 1.0);
+
+// Percussion voices.
+Buffer kick(double seconds = 0.35);
+Buffer snare(double seconds = 0.3);
+Buffer hihat(bool open);
+Buffer clap();
+Buffer tom(double hz, double seconds = 0.4);
+Buffer cowbell();
+Buffer woodblock(double hz);
+Buffer shaker(double seconds);
+Buffer triangle();
+Buffer rimshot();
+Buffer crash();
+Buffer conga(double hz);
+Buffer claves();
+
+// Filtered white noise from a fixed seed so the build makes the same files every time.
+Buffer noise(double seconds, unsigned seed);
+
+// Adds `part` into `into` starting at `atSeconds`, growing `into` as needed.
+void mixAt(Buffer& into, const Buffer& part, double atSeconds, double gain = 1.0);
+
+// Makes the sound ready to ship: trims the silent tail, pads to `minSeconds`, fades both
+// ends so nothing clicks, and scales its peak to at most `peak`.
+void finish(Buffer& sound, double minSeconds, double maxSeconds, double peak = 0.5);
+
+bool writeWav(const std::string& path, const Buffer& sound);
+// Reads a WAV file as mono at kRate (resampling linearly when needed); empty on failure.
+Buffer readWav(const std::string& path);
+
+} // namespace synth
