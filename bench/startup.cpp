@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -64,7 +65,9 @@ int main(int argc, char** argv)
     const QString game = QDir(benchDir).absoluteFilePath(QStringLiteral("../game-folder/belltrove game"));
     const QString minimal = QDir(benchDir).absoluteFilePath(QStringLiteral("bench_startup_minimal"));
 
-    // A ready game folder: the program, its files and two categories of sounds.
+    // The ready game folder that the build assembles; without one (an older build), a
+    // folder made here with the program, its files and two categories of sounds.
+    const QString readyFolder = QFileInfo(game).absolutePath();
     testsupport::GameFolder folder;
     QFile::copy(game, folder.file(QStringLiteral("belltrove game")));
     folder.addInterfaceSounds();
@@ -75,15 +78,17 @@ int main(int argc, char** argv)
         "\"catgy=0\"\r\n\"gsize=0\"\r\n\"inter=off\"\r\n\"timed=off\"\r\n\"gtime=1:00\"\r\n"
         "\"plyrs=1\"\r\n\"plyr1=Player 1\"\r\n\"plyr2=Player 2\"\r\n\"plyr3=Player 3\"\r\n"
         "\"plyr4=Player 4\"\r\n"));
-    const QString gameCopy = folder.file(QStringLiteral("belltrove game"));
+    const bool ready = QFile::exists(QDir(readyFolder).filePath(QStringLiteral("chimlet.cfg")));
+    const QString gameCopy = ready ? game : folder.file(QStringLiteral("belltrove game"));
+    const QString gameFolder = ready ? readyFolder : folder.path();
 
     std::vector<double> gameTimes, minimalTimes;
     QString gameTitle;
     measure(minimal, folder.path(), nullptr); // warm the caches for both alike
-    measure(gameCopy, folder.path(), nullptr);
+    measure(gameCopy, gameFolder, nullptr);
     for (int run = 0; run < runs; ++run) {
         const double m = measure(minimal, folder.path(), nullptr);
-        const double g = measure(gameCopy, folder.path(), &gameTitle);
+        const double g = measure(gameCopy, gameFolder, &gameTitle);
         if (m < 0 || g < 0) {
             std::printf("a program showed no window (run %d)\n", run);
             return 1;
@@ -92,7 +97,8 @@ int main(int argc, char** argv)
         gameTimes.push_back(g);
     }
     const double mg = median(gameTimes), mm = median(minimalTimes);
-    std::printf("platform %s, %d runs each\n", qgetenv("QT_QPA_PLATFORM").constData(), runs);
+    std::printf("platform %s, %d runs each, game folder %s\n", qgetenv("QT_QPA_PLATFORM").constData(), runs,
+                ready ? "of the build" : "made by the benchmark");
     std::printf("minimal Qt Widgets window: median %.1f ms\n", mm);
     std::printf("game, first window \"%s\": median %.1f ms\n", gameTitle.toLocal8Bit().constData(), mg);
     std::printf("ratio %.2f\n", mg / mm);
