@@ -14,7 +14,7 @@ OneStatForm::~OneStatForm() = default;
 
 void OneStatForm::createControls(platform::FormWindow& window)
 {
-    createCommon(window, 5925);
+    createCommon(window, 5925, 3240);
     QWidget* client = window.client();
 
     Label1 = addLabel(client, QStringLiteral("Label1"), QStringLiteral("Hearing Statistics:"), 360,

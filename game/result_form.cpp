@@ -41,7 +41,7 @@ QString memoryRatioText(int numerator, const SubMain& subMain)
 
 ResultForm::ResultForm(Game& game) : platform::Form(game.registry()), m_game(game) {}
 
-void ResultForm::createCommon(platform::FormWindow& window, int clientWidthTwips)
+void ResultForm::createCommon(platform::FormWindow& window, int clientWidthTwips, int waveTop)
 {
     window.setWindowTitle(QStringLiteral("Belltrove!"));
     QIcon icon;
@@ -66,6 +66,7 @@ void ResultForm::createCommon(platform::FormWindow& window, int clientWidthTwips
 
     // Invisible while the program runs, stored without settings.
     DedozWave1 = std::make_unique<controls::VOdav>(m_game.services().sound);
+    DedozWave1->move(120, waveTop);
 }
 
 platform::Button* ResultForm::addButtons(QWidget* client, const QString& playAgainName,

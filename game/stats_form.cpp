@@ -14,7 +14,7 @@ StatsForm::StatsForm(Game& game) : ResultForm(game) {}
 
 void StatsForm::createControls(platform::FormWindow& window)
 {
-    createCommon(window, 5910);
+    createCommon(window, 5910, 3360);
     QWidget* client = window.client();
 
     Label1 = addLabel(client, QStringLiteral("Label1"), QStringLiteral("Hearing Statistics:"), 120,

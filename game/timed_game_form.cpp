@@ -14,7 +14,7 @@ TimedGameForm::~TimedGameForm() = default;
 
 void TimedGameForm::createControls(platform::FormWindow& window)
 {
-    createCommon(window, 5955);
+    createCommon(window, 5955, 2760);
     QWidget* client = window.client();
 
     Label1 = addLabel(client, QStringLiteral("Label1"), QStringLiteral("Timed Hearing Statistics:"),
