@@ -117,6 +117,25 @@ TEST_F(WholeGame, ATwoPlayerGameRanksThePlayersByThePairsTheyFound)
     EXPECT_FALSE(shown(form.labPlayer[3]));
 }
 
+TEST_F(WholeGame, ATimedGameWonInTimeShowsTheWinWithItsRatio)
+{
+    beginGame(QStringLiteral("\"catgy=1\"\r\n\"gsize=0\"\r\n\"inter=off\"\r\n"
+                             "\"timed=on\"\r\n\"gtime=5:00\"\r\n\"plyrs=1\"\r\n"
+                             "\"plyr1=Ann\"\r\n"));
+    findPairs(10);
+
+    ASSERT_TRUE(game.timedGameForm().isLoaded());
+    game::TimedGameForm& form = game.timedGameForm();
+    EXPECT_EQ(form.labScoreOne->text(), "10");
+    EXPECT_EQ(form.labTotal->text(), "10");
+    EXPECT_EQ(form.labTimeLimit->text(), "5:00");
+    EXPECT_EQ(form.labRatioOne->text(), "100 %");
+    EXPECT_EQ(form.labCongrats->text(),
+              "Congratulations.  You beat the clock and destroyed the Sound Machine!");
+    EXPECT_EQ(nextFrames(fake.clock, form, 5), (std::vector<int>{1, 2, 3, 4, 1}));
+    EXPECT_TRUE(fake.sound.playing().endsWith("_win1.wav"));
+}
+
 TEST_F(WholeGame, ATimedGameThatRunsOutEndsOnTheLostResultScreenAndPlaysAgain)
 {
     beginGame(QStringLiteral("\"catgy=1\"\r\n\"gsize=0\"\r\n\"inter=off\"\r\n"
