@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "game/sound_files.h"
 #include "platform/forms.h"
 #include "platform/widgets.h"
 
@@ -109,6 +110,7 @@ private:
 
     Game& m_game;
     std::array<int, 43> m_coverShown{};
+    SoundSource m_listedSource; // what the last listing searched, for its refusal
     platform::ImageList m_coverList;
     platform::ImageList m_imageList1;
     // Counts the openings, so that an answer to the exit question given after its board
