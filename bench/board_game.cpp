@@ -91,8 +91,6 @@ int main(int argc, char** argv)
                 engine += Steady::now() - t1;
                 // The last pair also opens the result screen: counted apart.
                 auto& into = board.isLoaded() ? perClick : lastPair;
-                if (std::getenv("BENCH_TRACE") && ms(engine) > 1)
-                    std::printf("slow: %s pair, %.3f ms, pairs found %d\n", second == b ? "found" : "missed", ms(engine), int(vars.Score[1]));
                 into.push_back(ms(engine) / 2);
                 into.push_back(ms(engine) / 2);
             }

@@ -81,7 +81,8 @@ void GameFormLarge::deal()
 {
     const SubMain& vars = m_game.subMain();
     platform::Clock& clock = m_game.services().clock;
-    const std::vector<int> order = dealOrder(vars.CardCount, m_game.services().random.draw(kDealOrderCount));
+    const std::vector<int> order =
+        dealOrder(vars.CardCount, m_game.services().random.draw(kDealOrderCount));
     const std::uint32_t pause = vars.CardCount == 20 ? 60 : vars.CardCount == 30 ? 45 : 30;
     const unsigned opening = m_opening;
     for (const int place : order) {

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <memory>
+#include "game/sound_files.h"
+#include "platform/forms.h"
+#include "platform/widgets.h"
 
 #include <QString>
 #include <QStringList>
 
-#include "game/sound_files.h"
-#include "platform/forms.h"
-#include "platform/widgets.h"
+#include <array>
+#include <cstdint>
+#include <memory>
 
 namespace controls {
 class VOdav;
