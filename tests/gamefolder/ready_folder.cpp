@@ -61,16 +61,4 @@ QList<Category> shippedCategories(const QString& iniPath)
     return categories;
 }
 
-std::optional<Soundset> readSoundsetFile(const QString& path)
-{
-    std::optional<QString> title;
-    for (const QString& item : itemsByLine(path)) {
-        if (!title && item.startsWith(QLatin1String("name:"), Qt::CaseInsensitive))
-            title = item.mid(5).trimmed();
-        else if (title && item.startsWith(QLatin1String("prefix:"), Qt::CaseInsensitive))
-            return Soundset{*title, item.mid(7).trimmed()};
-    }
-    return std::nullopt;
-}
-
 } // namespace gamefolder

@@ -35,12 +35,4 @@ struct Category {
 // The category lines of a shipped chimlet.ini: one per line, with or without quotes.
 QList<Category> shippedCategories(const QString& iniPath);
 
-// A soundset as its .KXQ file describes it.
-struct Soundset {
-    QString title;
-    QString prefix;
-};
-// The title and prefix fields of a shipped .KXQ file; nothing when either is missing.
-std::optional<Soundset> readSoundsetFile(const QString& path);
-
 } // namespace gamefolder
