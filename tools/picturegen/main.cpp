@@ -407,6 +407,15 @@ void soundMachine(QPainter& p, const QRectF& r, int lights, int smoke, bool burn
     }
     if (lights > 0)
         soundWaves(p, QPointF(44, 100), 14 + 4 * ((lights - 1) % 4), 2 + lights % 2, QColor(255, 240, 150, 220), 2);
+    if (burnt) {
+        // Charred: the whole board darkened, blackest around the chip that blew.
+        QRadialGradient soot(QPointF(32, 50), 90);
+        soot.setColorAt(0, QColor(10, 6, 2, 220));
+        soot.setColorAt(1, QColor(30, 20, 10, 110));
+        p.setPen(Qt::NoPen);
+        p.setBrush(soot);
+        p.drawRoundedRect(board, 5, 5);
+    }
     if (burnt || smoke > 0) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(20, 15, 10, 160));
@@ -447,7 +456,7 @@ QImage statsPicture()
     for (int i = 0; i < 4; ++i) {
         const QRectF r(22 + i * 68, 20, 50, 70);
         p.fillRect(r.translated(4, 3), QColor(0, 0, 0, 70));
-        soundMachine(p, r, i == 2 ? 0 : i + 1, 0, i == 2);
+        soundMachine(p, r, i == 2 ? 0 : i + 1, i == 2 ? 3 : 0, i == 2);
     }
     return img;
 }
