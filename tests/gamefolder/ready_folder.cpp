@@ -25,13 +25,15 @@ QStringList itemsByLine(const QString& path)
 
 } // namespace
 
-ReadyFolderCopy::ReadyFolderCopy()
+ReadyFolderCopy::ReadyFolderCopy(bool withPrograms)
 {
     const QDir source(QStringLiteral(BELLTROVE_GAME_DIR));
     if (!m_dir.isValid() || !source.exists())
         return;
     m_ok = true;
     for (const QFileInfo& entry : source.entryInfoList(QDir::Files)) {
+        if (entry.isExecutable() && !withPrograms)
+            continue;
         const QString target = m_dir.filePath(entry.fileName());
         m_ok = QFile::copy(entry.filePath(), target) && m_ok;
         QFile::setPermissions(target, entry.permissions());

@@ -9,9 +9,11 @@
 namespace gamefolder {
 
 // A private copy of the game folder as the build assembles it, so a test may change it.
+// The two programs are copied only when asked for: they are large, and a test on the fake
+// platform does not run them.
 class ReadyFolderCopy {
 public:
-    ReadyFolderCopy();
+    explicit ReadyFolderCopy(bool withPrograms = false);
     bool ok() const { return m_ok; }
     QString path() const { return m_dir.path(); }
     QString file(const QString& name) const { return m_dir.filePath(name); }

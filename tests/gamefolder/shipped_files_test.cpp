@@ -36,7 +36,7 @@ QStringList soundFilesOf(const QString& folder, const QString& categoryPrefix)
 
 TEST(ReadyGameFolder, HoldsBothProgramsTheFirstSettingsAndEveryInterfaceSound)
 {
-    ReadyFolderCopy folder;
+    ReadyFolderCopy folder(true);
     ASSERT_TRUE(folder.ok()) << "the build has not assembled " BELLTROVE_GAME_DIR;
     for (const QString& program : {QStringLiteral("belltrove game"), QStringLiteral("belltrove sound install")}) {
         const QFileInfo info(folder.file(program));
