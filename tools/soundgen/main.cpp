@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -111,7 +112,7 @@ Soundset instruments()
     };
     const Voice voices[] = {{Timbre::Bell, 72},  {Timbre::Marimba, 60}, {Timbre::Pluck, 52},
                             {Timbre::Organ, 55}, {Timbre::Flute, 74},   {Timbre::Brass, 50},
-                            {Timbre::Chip, 67},  {Timbre::Kalimba, 62}};
+                            {Timbre::Chip, 67},  {Timbre::Strings, 57}};
     // Each instrument plays a held note, a rising fifth and a falling triad, so two sounds
     // of the set differ in colour, in pitch or in tune.
     for (const Voice& v : voices) {
@@ -127,19 +128,34 @@ Soundset chords()
     Soundset set{QStringLiteral("Chords"), QStringLiteral("CHORD"), QStringLiteral("CHORD.KXQ"), {}};
     const std::vector<std::vector<int>> qualities = {
         {0, 4, 7}, {0, 3, 7}, {0, 3, 6}, {0, 4, 8}, {0, 5, 7}, {0, 4, 7, 10}, {0, 4, 7, 11}, {0, 3, 7, 10}};
+    // Each kind of chord in three ways: held by strings, strummed, rolled on bells. Every
+    // other chord is stabbed twice, strummed upwards or rolled downwards, so that two chords
+    // of a similar colour still differ in rhythm.
     for (std::size_t q = 0; q < qualities.size(); ++q) {
         const int shift = int(q * 5 % 12);
+        const bool other = q % 2 == 1;
         Buffer block;
-        for (int step : qualities[q])
-            mixAt(block, note(Timbre::Strings, noteHz(48 + shift + step), 1.1), 0);
+        for (int step : qualities[q]) {
+            if (other) {
+                mixAt(block, note(Timbre::Strings, noteHz(48 + shift + step), 0.35), 0);
+                mixAt(block, note(Timbre::Strings, noteHz(48 + shift + step), 0.6), 0.4);
+            } else {
+                mixAt(block, note(Timbre::Strings, noteHz(48 + shift + step), 1.1), 0);
+            }
+        }
         Buffer strum;
-        for (std::size_t i = 0; i < qualities[q].size(); ++i)
-            mixAt(strum, note(Timbre::Pluck, noteHz(52 + shift + qualities[q][i]), 1.1), 0.035 * double(i));
+        const std::size_t strings = qualities[q].size();
+        for (std::size_t i = 0; i < strings; ++i) {
+            const std::size_t order = other ? strings - 1 - i : i;
+            mixAt(strum, note(Timbre::Pluck, noteHz(52 + shift + qualities[q][i]), 1.1), 0.035 * double(order));
+        }
         Buffer arpeggio;
-        std::vector<int> up = qualities[q];
-        up.push_back(12);
-        for (std::size_t i = 0; i < up.size(); ++i)
-            mixAt(arpeggio, note(Timbre::Bell, noteHz(67 + shift / 2 + up[i]), 0.6), 0.11 * double(i));
+        std::vector<int> tones = qualities[q];
+        tones.push_back(12);
+        if (other)
+            std::reverse(tones.begin(), tones.end());
+        for (std::size_t i = 0; i < tones.size(); ++i)
+            mixAt(arpeggio, note(Timbre::Bell, noteHz(67 + shift / 2 + tones[i]), 0.6), 0.11 * double(i));
         set.sounds.push_back(block);
         set.sounds.push_back(strum);
         set.sounds.push_back(arpeggio);
