@@ -14,8 +14,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ void writeInterfaceSounds(const QDir& dir)
     Buffer swish = noise(0.5, 3);
     for (std::size_t i = 0; i < swish.size(); ++i) {
         const double t = double(i) / kRate;
-        swish[i] *= float(std::sin(3.14159 * t / 0.5) * (0.3 + t));
+        swish[i] *= float(std::sin(std::numbers::pi * t / 0.5) * (0.3 + t));
     }
     mixAt(swish, sequence(Timbre::Glock, {79, 74}, 0.2, 0.25), 0.05, 0.3);
     save(out("_shuff1.wav"), swish, 0.3, 0.6, 0.4);
