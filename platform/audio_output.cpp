@@ -58,10 +58,16 @@ public:
         }
         // Connected only now: a failing start() reports its stopped state as it returns.
         QObject::connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-            // Idle after the last write: the device has played it all. Stopped on its own:
-            // the device went away (the sound server ended).
-            if ((state == QAudio::IdleState && m_allWritten) || state == QAudio::StoppedState)
+            // Idle after the last write: the device has played it all.
+            if (state == QAudio::IdleState && m_allWritten) {
                 finish();
+            } else if (state == QAudio::StoppedState) {
+                // The device went away (the sound server ended): the sound goes on
+                // silently to its end, and later ones are silent from the start.
+                const int generation = m_generation;
+                release();
+                m_owner.failed(generation);
+            }
         });
         m_clock.start();
         m_sincePlay.start();
