@@ -17,20 +17,23 @@ namespace game {
 QStringList GameFormLarge::ListSoundFiles()
 {
     SubMain& vars = m_game.subMain();
-    QString prefix;
+    m_listedSource = SoundSource{};
     if (vars.SelectedCategory >= 0 && vars.SelectedCategory <= 50) {
         QString& entry = vars.CategoryPrefix[static_cast<size_t>(vars.SelectedCategory)];
-        // A leading "0" keeps a category out of the mix; chosen on its own, its files are
-        // the names without that "0". The setup screen restores the entry from the file.
-        if (entry.startsWith(QLatin1Char('0')))
-            entry.remove(0, 1);
-        prefix = entry;
+        if (!entry.isEmpty()) {
+            // A leading "0" keeps a category out of the mix; chosen on its own, its files
+            // are the names without that "0". The setup screen restores the entry.
+            if (entry.startsWith(QLatin1Char('0')))
+                entry.remove(0, 1);
+            m_listedSource = SoundSource{false, entry};
+        }
     }
     QStringList soundFiles;
-    forEachSoundFile(vars, m_game.services().programFolder, prefix, [&](const QString& name) {
-        soundFiles << name;
-        return true;
-    });
+    forEachSoundFile(vars, m_game.services().programFolder, m_listedSource,
+                     [&](const QString& name) {
+                         soundFiles << name;
+                         return true;
+                     });
     return soundFiles;
 }
 
@@ -43,11 +46,7 @@ bool GameFormLarge::PairSounds(const QStringList& soundFiles)
     // names the draw below would never end.
     const qsizetype different = QSet<QString>(soundFiles.begin(), soundFiles.end()).size();
     if (different < vars.PairCount) {
-        const bool oneCategory = vars.SelectedCategory > 0 && vars.SelectedCategory <= 50;
-        const TooFewSoundFiles message = tooFewSoundFilesMessage(
-            vars.PairCount,
-            oneCategory ? vars.CategoryPrefix[static_cast<size_t>(vars.SelectedCategory)]
-                        : QString());
+        const TooFewSoundFiles message = tooFewSoundFilesMessage(vars.PairCount, m_listedSource);
         m_game.services().messages.show(message.text, message.title,
                                         platform::MessageIcon::Critical,
                                         platform::MessageButtons::Ok);
@@ -82,7 +81,8 @@ void GameFormLarge::deal()
 {
     const SubMain& vars = m_game.subMain();
     platform::Clock& clock = m_game.services().clock;
-    const std::vector<int> order = dealOrder(vars.CardCount, m_game.services().random.draw(kDealOrderCount));
+    const std::vector<int> order =
+        dealOrder(vars.CardCount, m_game.services().random.draw(kDealOrderCount));
     const std::uint32_t pause = vars.CardCount == 20 ? 60 : vars.CardCount == 30 ? 45 : 30;
     const unsigned opening = m_opening;
     for (const int place : order) {

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <memory>
+#include "game/sound_files.h"
+#include "platform/forms.h"
+#include "platform/widgets.h"
 
 #include <QString>
 #include <QStringList>
 
-#include "platform/forms.h"
-#include "platform/widgets.h"
+#include <array>
+#include <cstdint>
+#include <memory>
 
 namespace controls {
 class VOdav;
@@ -109,6 +110,7 @@ private:
 
     Game& m_game;
     std::array<int, 43> m_coverShown{};
+    SoundSource m_listedSource; // what the last listing searched, for its refusal
     platform::ImageList m_coverList;
     platform::ImageList m_imageList1;
     // Counts the openings, so that an answer to the exit question given after its board

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QTest>
-
 #include "game/game.h"
 #include "game/game_form_large.h"
 #include "game/help_about.h"
@@ -12,6 +10,7 @@
 #include "tests/support/fixtures.h"
 
 #include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 

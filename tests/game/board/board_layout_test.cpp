@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 
 using boardtest::BoardFixture;
 
@@ -208,7 +209,9 @@ TEST_P(ZeroPrefix, ChosenCategoryLosesOneLeadingZeroInPlace)
 
 INSTANTIATE_TEST_SUITE_P(Prefixes, ZeroPrefix,
                          ::testing::Values(ZeroPrefixCase{"0AB", "AB", "AB"},
-                                           ZeroPrefixCase{"00AB", "0AB", "0AB"}));
+                                           ZeroPrefixCase{"00AB", "0AB", "0AB"},
+                                           // "0" alone: every WAV file of the folder.
+                                           ZeroPrefixCase{"0", "", ""}));
 
 TEST(BoardListing, TheMixLeavesOutZeroCategoriesAndDealsFoldersThatMatch)
 {
