@@ -6,7 +6,9 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Belltrove!"));
+    // The title of message boxes shown without one. Set as the name, not as the display
+    // name, which X11 would append to the window's own title.
+    QApplication::setApplicationName(QStringLiteral("Belltrove!"));
     QApplication::setQuitOnLastWindowClosed(false);
     platform::RealPlatform platform;
     installer::SoundInstall program(platform.services(), [] { QCoreApplication::exit(0); });

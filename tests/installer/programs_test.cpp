@@ -190,7 +190,7 @@ public:
     bool ok() const { return m_display != nullptr; }
     QByteArray name() const { return m_name; }
 
-    // The titles of the windows shown on the display.
+    // The titles of the windows shown on the display, as a desktop shows them.
     QStringList titles() { return shownWindows().keys(); }
 
     // Presses Return on the shown window titled `title`; false when there is none.
@@ -249,7 +249,32 @@ private:
                symbol(m_attributes, "XGetWindowAttributes") &&
                symbol(m_setFocus, "XSetInputFocus") && symbol(m_send, "XSendEvent") &&
                symbol(m_keycode, "XKeysymToKeycode") && symbol(m_flush, "XFlush") &&
-               symbol(m_sync, "XSync");
+               symbol(m_sync, "XSync") && symbol(m_atom, "XInternAtom") &&
+               symbol(m_property, "XGetWindowProperty");
+    }
+    // The title that a desktop shows: _NET_WM_NAME where the window has one (Qt may
+    // add to it what WM_NAME lacks), else WM_NAME.
+    bool desktopTitle(Window window, QString* title)
+    {
+        const Atom name = m_atom(m_display, "_NET_WM_NAME", False);
+        const Atom utf8 = m_atom(m_display, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (m_property(m_display, window, name, 0, 1024, False, utf8, &type, &format, &items,
+                       &after, &data) == Success &&
+            data) {
+            *title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(items));
+            m_free(data);
+            return true;
+        }
+        char* fetched = nullptr;
+        if (!m_fetch(m_display, window, &fetched) || !fetched)
+            return false;
+        *title = QString::fromLocal8Bit(fetched);
+        m_free(fetched);
+        return true;
     }
     QMap<QString, Window> shownWindows()
     {
@@ -262,13 +287,10 @@ private:
             return shown;
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes{};
-            char* title = nullptr;
+            QString title;
             if (m_attributes(m_display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && m_fetch(m_display, children[i], &title) &&
-                title) {
-                shown.insert(QString::fromLocal8Bit(title), children[i]);
-                m_free(title);
-            }
+                attributes.map_state == IsViewable && desktopTitle(children[i], &title))
+                shown.insert(title, children[i]);
         }
         if (children)
             m_free(children);
@@ -291,6 +313,8 @@ private:
     decltype(&XKeysymToKeycode) m_keycode = nullptr;
     decltype(&XFlush) m_flush = nullptr;
     decltype(&XSync) m_sync = nullptr;
+    decltype(&XInternAtom) m_atom = nullptr;
+    decltype(&XGetWindowProperty) m_property = nullptr;
 };
 
 } // namespace
