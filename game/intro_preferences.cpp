@@ -141,8 +141,10 @@ bool IntroForm::applyPreference(const QString& item)
             showRow(row, true);
     } else {
         const int n = key.back().digitValue();
-        if (!value.isEmpty())
+        if (!value.isEmpty()) {
             Player[n]->setText(value);
+            Player[n]->home(false); // a long name then shows from its start, not its end
+        }
     }
     return true;
 }

@@ -189,4 +189,15 @@ TEST(PreferencesFile, NextOpeningStartsFromTheStoredScreenWhateverTheLastOneLeft
     EXPECT_EQ(s.cfgBytes(), quoted({"gtime=0:30"}));
 }
 
+TEST(PreferencesFile, ASavedLongNameShowsFromItsBeginning)
+{
+    // A name wider than its box is shown from its first letter, as typed, not scrolled to
+    // its end.
+    SetupScreen s("plyrs=2\r\nplyr2=Bob the Very Long Named Player Indeed\r\n");
+    s.open();
+    QLineEdit* box = s.intro().Player[2];
+    ASSERT_EQ(box->text(), "Bob the Very Long Named Player Indeed");
+    EXPECT_EQ(box->cursorPosition(), 0);
+}
+
 } // namespace
