@@ -473,7 +473,9 @@ bool frmCardInstall::updateCategoryFile(bool sameFolder)
         if (soundsetChecked(i))
             putCategoryLine(items, Soundset{SoundsetName[i], SoundsetPrefix[i]});
     }
-    if (!platform::writeQuotedLines(path, items, reader->encoding())) {
+    // A category file made read-only is left as it is, as a read-only sound file is, also
+    // when root runs the installer and could replace it.
+    if (!canReplace(path) || !platform::writeQuotedLines(path, items, reader->encoding())) {
         showInstallError(kCopyError);
         return false;
     }

@@ -337,15 +337,31 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"category=Rock 'n' Roll.RNR"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(InstallTest, AMissingCategoryFileStopsTheInstallWithTheCopyMessage)
+class UnwritableCategoryFile : public InstallTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(UnwritableCategoryFile, StopsTheInstallWithTheCopyMessageAndStaysAsItWas)
 {
-    QFile::remove(game.file("chimlet.ini"));
+    const bool missing = GetParam();
+    const QString before = iniText();
+    if (missing)
+        QFile::remove(game.file("chimlet.ini"));
+    else
+        QFile::setPermissions(game.file("chimlet.ini"),
+                              QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     openFarmSoundset();
     form().cmdInstall->click();
     EXPECT_EQ(messageTexts(), QStringList{"There was an error copying a file."});
     EXPECT_FALSE(endViewShown());
-    EXPECT_FALSE(QFile::exists(game.file("chimlet.ini")));
+    EXPECT_EQ(QFile::exists(game.file("chimlet.ini")), !missing);
+    if (!missing) {
+        EXPECT_EQ(iniText(), before);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnwritableCategoryFile, ::testing::Values(true, false),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Missing" : "ReadOnly");
+                         });
 
 TEST_F(InstallTest, ReturnToBelltroveStartsTheGameFromTheGameFolderAndCloses)
 {
