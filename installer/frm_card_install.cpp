@@ -88,7 +88,8 @@ void frmCardInstall::createControls(platform::FormWindow& window)
     Drive1 = new DriveList(client);
     Drive1->setFont(plain);
     placeTwips(Drive1, 7080, 240, 2175, 315);
-    Drive1->setDrives(m_program.services().drives.drives());
+    Drive1->listDrives = [this] { return m_program.services().drives.drives(); };
+    Drive1->setDrives(Drive1->listDrives());
 
     Dir1 = new FolderList(client);
     Dir1->setFont(plain);
