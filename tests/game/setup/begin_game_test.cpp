@@ -46,6 +46,18 @@ TEST(BeginGame, HandsTheNamesOverWithDefaultsForEmptyBoxesAndAt25Characters)
     EXPECT_TRUE(s.cfgBytes().contains("\"plyr1=\"\r\n"));
 }
 
+TEST(BeginGame, CutsANameAfter25CharactersWithoutSplittingOne)
+{
+    Ready s;
+    s.open();
+    const QString note = QString::fromUtf8("\xF0\x9D\x84\x9E"); // one character, two UTF-16 units
+    s.intro().Player[1]->setText(QString(24, 'a') + note + "bc");
+    s.intro().Player[2]->setText(QString(12, 'a') + note.repeated(14));
+    s.intro().cmdBeginGame->click();
+    EXPECT_EQ(s.vars().PlayerName[1], QString(24, 'a') + note);
+    EXPECT_EQ(s.vars().PlayerName[2], QString(12, 'a') + note.repeated(13));
+}
+
 TEST(BeginGame, TakesTheCountsFromTheChosenEntries)
 {
     const struct {
