@@ -58,6 +58,23 @@ TEST(BeginGame, CutsANameAfter25CharactersWithoutSplittingOne)
     EXPECT_EQ(s.vars().PlayerName[2], QString(12, 'a') + note.repeated(13));
 }
 
+TEST(BeginGame, NamePastedOverSeveralLinesIsSavedOnOneLine)
+{
+    Ready s;
+    s.open();
+    s.intro().Player[1]->clear();
+    s.intro().Player[1]->insert("Ann\r\nLee\n"); // the way a paste comes in
+    EXPECT_EQ(s.intro().Player[1]->text(), QStringLiteral("Ann  Lee "));
+    s.intro().cmdBeginGame->click();
+    platform::ItemReader reader(s.cfgBytes());
+    QStringList items;
+    while (!reader.atEnd())
+        items << reader.readItem();
+    EXPECT_EQ(items, QStringList({"catgy=0", "gsize=0", "inter=off", "timed=off", "gtime=1:00",
+                                  "plyrs=1", "plyr1=Ann  Lee ", "plyr2=Player 2", "plyr3=Player 3",
+                                  "plyr4=Player 4"}));
+}
+
 TEST(BeginGame, TakesTheCountsFromTheChosenEntries)
 {
     const struct {
