@@ -159,6 +159,9 @@ void IntroForm::createControls(platform::FormWindow& window)
         Player[n] = new QLineEdit(QStringLiteral("Player %1").arg(n), client);
         Player[n]->setFont(bold12);
         Player[n]->setValidator(new OneLine(Player[n]));
+        // Room for the key in front: a longer name would be saved as an item that the next
+        // load refuses, ending every later start of the game.
+        Player[n]->setMaxLength(static_cast<int>(kMaxPrefItemLength) - 6);
         platform::placeTwips(Player[n], 2880, rowTops[n], 3375, 420);
     }
 

@@ -1,6 +1,7 @@
 #include "setup_fixture.h"
 
 #include "game/game_form_large.h"
+#include "game/help_about.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -73,6 +74,22 @@ TEST(BeginGame, NamePastedOverSeveralLinesIsSavedOnOneLine)
     EXPECT_EQ(items, QStringList({"catgy=0", "gsize=0", "inter=off", "timed=off", "gtime=1:00",
                                   "plyrs=1", "plyr1=Ann  Lee ", "plyr2=Player 2", "plyr3=Player 3",
                                   "plyr4=Player 4"}));
+}
+
+TEST(BeginGame, TheLongestNameABoxTakesIsSavedSoThatTheNextOpeningReadsIt)
+{
+    Ready s;
+    s.open();
+    s.intro().Player[2]->setText(QString(40000, 'x'));
+    s.intro().cmdBeginGame->click();
+    ASSERT_TRUE(s.game->gameFormLarge().isLoaded());
+    s.game->helpAbout().show(); // keeps the program running between the screens
+    s.game->gameFormLarge().close();
+    s.fake.messages.shown.clear();
+    s.intro().show();
+    EXPECT_TRUE(s.messageTexts().isEmpty()) << s.messageTexts().join("|").toStdString();
+    ASSERT_TRUE(s.intro().isLoaded());
+    EXPECT_TRUE(s.intro().Player[2]->text().startsWith("xxx"));
 }
 
 TEST(BeginGame, TakesTheCountsFromTheChosenEntries)
