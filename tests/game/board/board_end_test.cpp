@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QPointer>
 
 using boardtest::BoardFixture;
 
@@ -65,6 +66,7 @@ TEST(Countdown, RunsOutAfterItsLimitWithTheLoseSoundPlayingOnIntoTheResultScreen
     makeTimed(f, "0:15");
     f.openAndStart();
     game::GameFormLarge& b = f.board();
+    const QPointer<QLabel> clock = b.labTimeDisplay;
     f.fake.clock.advance(4000);
     EXPECT_FALSE(b.labLowTime->isVisible());
     f.fake.clock.advance(1000);
@@ -75,9 +77,28 @@ TEST(Countdown, RunsOutAfterItsLimitWithTheLoseSoundPlayingOnIntoTheResultScreen
     EXPECT_TRUE(b.isLoaded());
     f.fake.clock.advance(1000);
     EXPECT_FALSE(b.isLoaded());
+    ASSERT_TRUE(clock); // the closed window's widgets go at the next event loop
+    EXPECT_EQ(clock->text(), "0:00");
     EXPECT_TRUE(f.game.timedGameForm().isLoaded());
     EXPECT_EQ(f.fake.sound.heard().last(), "_timelos.wav");
     EXPECT_TRUE(f.fake.sound.playing().endsWith("_timelos.wav"));
+}
+
+TEST(Countdown, StopsWhenTheLastPairOfAOnePlayerBoardIsJudged)
+{
+    BoardFixture f;
+    makeTimed(f, "0:15");
+    f.openAndStart();
+    for (int found = 1; found <= 9; ++found)
+        f.playPair(f.findPair());
+    ASSERT_TRUE(f.board().isLoaded());
+    // A last match sound far longer than the time left: the clock must not run out in it.
+    f.fake.sound.setDuration("_match1.wav", 30000);
+    f.playPair(f.findPair());
+    f.fake.clock.advanceUntil([&] { return !f.board().isLoaded(); }, 40000);
+    EXPECT_TRUE(f.game.timedGameForm().isLoaded());
+    EXPECT_EQ(f.fake.sound.heard().last(), "_win1.wav");
+    EXPECT_FALSE(f.fake.sound.heard().contains("_timelos.wav"));
 }
 
 TEST(Countdown, StandsStillWhileTheSecondCardsSoundPlays)
@@ -170,6 +191,22 @@ TEST(BoardMenus, ExitAnsweredNoChangesNothingAndYesClosesWithTheSoundStopped)
     EXPECT_FALSE(f.game.timedGameForm().isLoaded());
     EXPECT_FALSE(f.game.oneStatForm().isLoaded());
     EXPECT_TRUE(f.game.registry().programEnded());
+}
+
+TEST(BoardMenus, TheCloseBoxClosesWithoutAskingAndStopsTheSound)
+{
+    BoardFixture f;
+    f.fake.sound.setDuration("BEL01.wav", 3000);
+    f.fake.sound.setDuration("BEL02.wav", 3000);
+    f.game.helpAbout().show();
+    f.openAndStart();
+    f.click(f.findMismatch().first);
+    EXPECT_TRUE(f.fake.sound.isPlaying());
+    f.board().window()->close();
+    EXPECT_FALSE(f.board().isLoaded());
+    EXPECT_TRUE(f.fake.messages.shown.empty());
+    EXPECT_FALSE(f.fake.sound.isPlaying());
+    EXPECT_FALSE(f.game.oneStatForm().isLoaded());
 }
 
 TEST(BoardMenus, WithTheAboutWindowOpenExitLeavesItAsTheOnlyWindow)

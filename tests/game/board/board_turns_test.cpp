@@ -108,6 +108,26 @@ TEST(BoardTurns, TwoPlayersFailedPairPassesTheTurnAndCountsBothPlaces)
     EXPECT_EQ(vars.CurrentPlayer, 2);
 }
 
+TEST(BoardTurns, CardTurnCountCountsFailedPairsPerPlaceAndAFirstMatchAsOne)
+{
+    BoardFixture f;
+    f.openAndStart();
+    game::GameFormLarge& b = f.board();
+    const auto [a, partner] = f.findPair();
+    std::vector<int> others;
+    for (int i = 1; i <= 20 && others.size() < 2; ++i)
+        if (b.CardSound[i] != b.CardSound[a])
+            others.push_back(i);
+    f.playPair({a, others[0]});
+    f.playPair({others[1], a});
+    f.playPair({partner, a});
+    const auto& count = f.game.subMain().CardTurnCount;
+    EXPECT_EQ(count[a], 2);
+    EXPECT_EQ(count[partner], 1);
+    EXPECT_EQ(count[others[0]], 1);
+    EXPECT_EQ(count[others[1]], 1);
+}
+
 TEST(BoardTurns, OnePlayerFailedPairDingsAndThePlayerGoesOnAtOnce)
 {
     BoardFixture f;
