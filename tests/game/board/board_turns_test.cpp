@@ -309,18 +309,28 @@ TEST(BoardTurns, ASecondGameInTheRunContinuesTurnOrderAndFlash)
     EXPECT_EQ(b.coverShown(a), lastFrame % 4 + 1 + 3);
 }
 
+// A click goes to the topmost visible control under the pointer.
 TEST(BoardTurns, TheSpareAndTheUnusedPlacesTakeNoClicks)
 {
     BoardFixture f;
     f.openAndStart();
+    game::GameFormLarge& b = f.board();
+    QWidget* client = b.window()->client();
+    // The left edge, where the spare lies.
+    QWidget* atEdge = client->childAt(QPoint(3, 40));
+    EXPECT_NE(atEdge, b.card[0]);
+    // Designed place 8 of the large grid overlaps place 6 of the small one.
+    QWidget* atPlace6 = client->childAt(QPoint(45, 120));
+    ASSERT_EQ(atPlace6, b.card[6]);
+    QTest::mouseClick(atPlace6, Qt::LeftButton, {}, atPlace6->mapFrom(client, QPoint(45, 120)));
+    EXPECT_EQ(b.FirstCard, 6);
+    EXPECT_EQ(f.fake.sound.playing(), f.folder.file(b.CardSound[6]));
+
     const size_t requests = f.fake.sound.requests.size();
-    // The left edge, where the spare lies, and where place 42 lies on the large grid.
-    QTest::mouseClick(f.board().window()->client(), Qt::LeftButton, {}, QPoint(3, 40));
-    QTest::mouseClick(f.board().window()->client(), Qt::LeftButton, {}, QPoint(420, 360));
-    f.board().cardClick(0);
-    f.board().cardClick(42);
+    b.cardClick(0);
+    b.cardClick(42);
     EXPECT_EQ(f.fake.sound.requests.size(), requests);
-    EXPECT_EQ(f.board().FirstCard, 0);
+    EXPECT_EQ(b.FirstCard, 6);
 }
 
 } // namespace
