@@ -319,18 +319,19 @@ TEST(BoardTurns, TheSpareAndTheUnusedPlacesTakeNoClicks)
     // The left edge, where the spare lies.
     QWidget* atEdge = client->childAt(QPoint(3, 40));
     EXPECT_NE(atEdge, b.card[0]);
-    // Designed place 8 of the large grid overlaps place 6 of the small one.
-    QWidget* atPlace6 = client->childAt(QPoint(45, 120));
-    ASSERT_EQ(atPlace6, b.card[6]);
-    QTest::mouseClick(atPlace6, Qt::LeftButton, {}, atPlace6->mapFrom(client, QPoint(45, 120)));
-    EXPECT_EQ(b.FirstCard, 6);
-    EXPECT_EQ(f.fake.sound.playing(), f.folder.file(b.CardSound[6]));
+    // Unused place 22, where the large grid puts it, overlaps place 16 of the small grid.
+    const QPoint point(45, 245);
+    QWidget* atPlace16 = client->childAt(point);
+    ASSERT_EQ(atPlace16, b.card[16]);
+    QTest::mouseClick(atPlace16, Qt::LeftButton, {}, atPlace16->mapFrom(client, point));
+    EXPECT_EQ(b.FirstCard, 16);
+    EXPECT_EQ(f.fake.sound.playing(), f.folder.file(b.CardSound[16]));
 
     const size_t requests = f.fake.sound.requests.size();
     b.cardClick(0);
     b.cardClick(42);
     EXPECT_EQ(f.fake.sound.requests.size(), requests);
-    EXPECT_EQ(b.FirstCard, 6);
+    EXPECT_EQ(b.FirstCard, 16);
 }
 
 } // namespace
