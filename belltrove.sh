@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-multimedia-dev libsndfile1-dev
-          libgtest-dev libgmock-dev sox espeak-ng fonts-liberation2)
+          libgtest-dev libgmock-dev sox espeak-ng fonts-liberation2 xvfb)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

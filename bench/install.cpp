@@ -55,8 +55,8 @@ double installOnce(const platform::Services& real, const QString& source, const 
 {
     platform::testing::FakePlatform fake(game);
     // The real clock paces the status redraws as in the program; message boxes are fakes.
-    platform::Services services{real.clock,    fake.sound,  fake.messages, fake.launcher,
-                                fake.screen,   fake.random, fake.drives,   game};
+    platform::Services services{real.clock,  fake.sound,  fake.messages, fake.launcher,
+                                fake.screen, fake.random, fake.drives,   game};
     installer::SoundInstall program(services);
     installer::Main(program);
     auto& form = program.cardInstall();

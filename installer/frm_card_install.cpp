@@ -19,7 +19,8 @@ namespace installer {
 
 namespace {
 
-const QString kNoSoundsetFiles = QStringLiteral("No Soundset (.KXQ) files found in this directory.");
+const QString kNoSoundsetFiles =
+    QStringLiteral("No Soundset (.KXQ) files found in this directory.");
 const QString kInstallErrorTitle = QStringLiteral("Belltrove! Sound Install Error!");
 const QString kCopyError = QStringLiteral("There was an error copying a file.");
 const QString kReplaceError = QStringLiteral("There was an error replacing a file.");
@@ -28,15 +29,6 @@ const int kRowTops[kRows + 1] = {0, 3240, 3600, 3960, 4320, 4680};
 // While files are copied the status is redrawn at most this often: a redraw per file
 // would cost more than copying a small sound file.
 constexpr std::uint32_t kCopyRepaintMs = 50;
-
-// The entry of `folder` named `name` without regard to case, if any.
-std::optional<QString> entryNamed(const QString& folder, const QString& name)
-{
-    platform::WildcardListing listing(folder, name);
-    if (std::optional<QString> found = listing.next())
-        return platform::joinPath(folder, *found);
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -85,11 +77,12 @@ void frmCardInstall::createControls(platform::FormWindow& window)
         placeTwips(l, left, top, width, height);
         return l;
     };
-    Label1 = label(120, 240, 6735, 735,
-                   QStringLiteral("Please navigate the drive and directory windows to the location "
-                                  "of your soundsets.  If you purchased the CD-Rom, navigate to the "
-                                  "Belltrove Install/Soundsets directory on the CD."),
-                   bold);
+    Label1 =
+        label(120, 240, 6735, 735,
+              QStringLiteral("Please navigate the drive and directory windows to the location "
+                             "of your soundsets.  If you purchased the CD-Rom, navigate to the "
+                             "Belltrove Install/Soundsets directory on the CD."),
+              bold);
     Label1->setWordWrap(true);
 
     Drive1 = new DriveList(client);
@@ -105,12 +98,13 @@ void frmCardInstall::createControls(platform::FormWindow& window)
     Dir1->setPath(current); // before its handler is attached: opening scans nothing
 
     Label4 = label(120, 960, 5295, 255, QString(), bold);
-    Label5 = label(120, 1080, 6615, 1095,
-                   QStringLiteral("If you downloaded this game from the internet, you should have "
-                                  "also downloaded the standard sound package (or other soundsets), "
-                                  "and unzipped them in a directory OTHER THAN where your game is "
-                                  "installed.  Soundsets can be found at:"),
-                   bold);
+    Label5 =
+        label(120, 1080, 6615, 1095,
+              QStringLiteral("If you downloaded this game from the internet, you should have "
+                             "also downloaded the standard sound package (or other soundsets), "
+                             "and unzipped them in a directory OTHER THAN where your game is "
+                             "installed.  Soundsets can be found at:"),
+              bold);
     Label5->setWordWrap(true);
     Label2 = label(120, 2040, 5295, 255, QStringLiteral("www.belltrove.example/soundsets"), bold);
     Label2->setTextColour(QColor(0, 0, 192));
@@ -157,7 +151,8 @@ void frmCardInstall::createControls(platform::FormWindow& window)
     cmdDown->hide();
     cmdInstall = button(6360, 4080, 2655, 375, QStringLiteral("Install These SoundSets"));
 
-    StatusBar1 = new Label(client, QStringLiteral("Please navigate to a drive or directory with .KXQ files."));
+    StatusBar1 = new Label(
+        client, QStringLiteral("Please navigate to a drive or directory with .KXQ files."));
     StatusBar1->setFont(plain);
     StatusBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     placeTwips(StatusBar1, 0, 5250, 9465, 255);
@@ -174,8 +169,8 @@ void frmCardInstall::createControls(platform::FormWindow& window)
     cmdPlay->onClick = [this] { cmdPlayClick(); };
     cmdExit->onClick = [this] { cmdExitClick(); };
 
-    QWidget* order[] = {Drive1,    Check1[1], Check1[2], Check1[3], Check1[4], Check1[5],
-                        cmdUp,     cmdDown,   cmdInstall, Dir1,     cmdExit,   cmdPlay};
+    QWidget* order[] = {Drive1, Check1[1], Check1[2],  Check1[3], Check1[4], Check1[5],
+                        cmdUp,  cmdDown,   cmdInstall, Dir1,      cmdExit,   cmdPlay};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
     Drive1->setFocus();
@@ -219,15 +214,16 @@ void frmCardInstall::drive1Change()
         return;
     }
     for (const QString& name : {QStringLiteral("belltrove install"), QStringLiteral("soundset")}) {
-        platform::WildcardListing check(Dir1->path(), QStringLiteral("*"));
-        if (!check.ok()) {
+        // The name as a pattern without wildcards: the entry of that name in any case.
+        platform::WildcardListing listing(Dir1->path(), name);
+        if (!listing.ok()) {
             setStatus(kNoSoundsetFiles);
             return;
         }
-        const std::optional<QString> next = entryNamed(Dir1->path(), name);
-        if (!next)
+        const std::optional<QString> found = listing.next();
+        if (!found)
             return;
-        if (!Dir1->setPath(*next)) {
+        if (!Dir1->setPath(platform::joinPath(Dir1->path(), *found))) {
             setStatus(kNoSoundsetFiles);
             return;
         }
@@ -360,9 +356,9 @@ void frmCardInstall::startInstall()
         Check1[i]->hide();
         labTitle[i]->hide();
     }
-    for (QWidget* control : std::initializer_list<QWidget*>{labSelect, labGameTitle, cmdUp, cmdDown,
-                                                             cmdInstall, Drive1, Dir1, Label1,
-                                                             Label2, Label5})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{labSelect, labGameTitle, cmdUp, cmdDown, cmdInstall,
+                                         Drive1, Dir1, Label1, Label2, Label5})
         control->hide();
     installSoundsets();
 }
@@ -392,6 +388,8 @@ void frmCardInstall::installSoundsets()
     Label1->show();
     cmdExit->show();
     cmdPlay->show();
+    // What the note asks the user to do next is one key away.
+    cmdPlay->setFocus();
 }
 
 bool frmCardInstall::copySoundsets()
@@ -459,7 +457,8 @@ bool frmCardInstall::copySoundsets()
 
 bool frmCardInstall::updateCategoryFile(bool sameFolder)
 {
-    setStatus(QStringLiteral("Done copying soundsets.  Updating CHIMLET.INI file with categories."));
+    setStatus(
+        QStringLiteral("Done copying soundsets.  Updating CHIMLET.INI file with categories."));
     const QString path =
         platform::resolveNoCase(m_program.services().programFolder, QStringLiteral("chimlet.ini"));
     std::optional<platform::ItemReader> reader = platform::ItemReader::openFile(path);
@@ -502,11 +501,10 @@ void frmCardInstall::cmdExitClick()
 
 void frmCardInstall::mnuExitClick()
 {
-    if (m_program.services().messages.show(QStringLiteral("Are you sure you want to exit?"),
-                                           QStringLiteral("Belltrove! Sound Install"),
-                                           platform::MessageIcon::None,
-                                           platform::MessageButtons::YesNo) ==
-        platform::MessageAnswer::Yes)
+    if (m_program.services().messages.show(
+            QStringLiteral("Are you sure you want to exit?"),
+            QStringLiteral("Belltrove! Sound Install"), platform::MessageIcon::None,
+            platform::MessageButtons::YesNo) == platform::MessageAnswer::Yes)
         close();
 }
 

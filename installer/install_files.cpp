@@ -39,7 +39,8 @@ bool copyContent(int from, int to, off_t size)
     // The kernel copies without passing the data through the program where it can.
     off_t left = size;
     while (left > 0) {
-        const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(left), 0);
+        const ssize_t copied =
+            copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(left), 0);
         if (copied > 0) {
             left -= copied;
             continue;
@@ -72,8 +73,8 @@ bool copyContent(int from, int to, off_t size)
 
 bool sameFolder(const QString& first, const QString& second)
 {
-    struct stat a {};
-    struct stat b {};
+    struct stat a { };
+    struct stat b { };
     if (stat(native(first).constData(), &a) != 0 || stat(native(second).constData(), &b) != 0)
         return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -104,7 +105,7 @@ void FolderIndex::add(const QString& name)
 
 bool canReplace(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (stat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     // Root may write anything: the write bits stand for the read-only attribute.
@@ -117,7 +118,7 @@ bool copyReplacing(const QString& source, const QString& target)
     const int from = open(native(source).constData(), O_RDONLY | O_CLOEXEC);
     if (from < 0)
         return false;
-    struct stat info {};
+    struct stat info { };
     if (fstat(from, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(from);
         return false;
@@ -136,7 +137,8 @@ bool copyReplacing(const QString& source, const QString& target)
         to = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     }
     for (int attempt = 0; !fresh && to < 0 && attempt < 100; ++attempt) {
-        temporary = native(folder + QStringLiteral(".belltrove-copy-%1-%2").arg(getpid()).arg(++serial));
+        temporary =
+            native(folder + QStringLiteral(".belltrove-copy-%1-%2").arg(getpid()).arg(++serial));
         to = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (to < 0 && errno != EEXIST)
             break;

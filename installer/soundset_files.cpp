@@ -55,7 +55,8 @@ QString filePrefix(const QString& prefix)
 bool isSafePrefix(const QString& prefix)
 {
     const QString files = filePrefix(prefix);
-    if (files.isEmpty() || files.startsWith(QLatin1Char('_')) || prefix.contains(QLatin1String("..")))
+    if (files.isEmpty() || files.startsWith(QLatin1Char('_')) ||
+        prefix.contains(QLatin1String("..")))
         return false;
     for (const QChar c : prefix) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)

@@ -15,8 +15,8 @@ struct Soundset {
 struct SoundsetFile {
     enum class Outcome {
         Soundset, // the file describes `soundset`
-        Nothing,  // a readable file that describes no soundset
-        Failed,   // not a file, or it cannot be opened or read
+        Nothing, // a readable file that describes no soundset
+        Failed, // not a file, or it cannot be opened or read
     };
     Outcome outcome = Outcome::Nothing;
     Soundset soundset;

@@ -101,7 +101,7 @@ void FolderList::rebuild()
     if (m_path.isEmpty())
         return;
     QStringList chain;
-    for (QDir dir(m_path);; ) {
+    for (QDir dir(m_path);;) {
         chain.prepend(dir.absolutePath());
         if (dir.isRoot() || !dir.cdUp())
             break;

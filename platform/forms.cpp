@@ -1,5 +1,6 @@
 #include "platform/forms.h"
 
+#include "platform/clock.h"
 #include "platform/widgets.h"
 
 #include <QAction>
@@ -142,6 +143,21 @@ void FormWindow::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
+FormWindow::~FormWindow() = default;
+
+Timer* FormWindow::createTimer(Clock& clock)
+{
+    m_timers.push_back(clock.createTimer());
+    return m_timers.back().get();
+}
+
+void FormWindow::endTimers()
+{
+    // Moved out first: a timer's tick may be what closes the window.
+    std::vector<std::unique_ptr<Timer>> timers = std::move(m_timers);
+    m_timers.clear();
+}
+
 WindowRegistry::WindowRegistry(std::function<void()> quitApplication)
     : m_quit(std::move(quitApplication))
 {
@@ -257,6 +273,7 @@ void Form::destroyWindow()
     FormWindow* window = m_window;
     m_window = nullptr;
     destroyControls();
+    window->endTimers();
     window->hide();
     // A handler of one of the window's own controls may still be on the stack.
     window->deleteLater();

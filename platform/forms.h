@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QMainWindow>
@@ -13,7 +14,9 @@ class QKeySequence;
 
 namespace platform {
 
+class Clock;
 class Form;
+class Timer;
 
 // The window of a form: a menu bar, a client area sized in twips below it, a background
 // picture drawn unscaled from the client area's top-left corner.
@@ -21,6 +24,7 @@ class FormWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit FormWindow(Form& form);
+    ~FormWindow() override;
 
     // The client area, where the controls are placed (coordinates in twips through
     // placeTwips()).
@@ -44,6 +48,12 @@ public:
     // Key presses that reach the window itself (Form KeyPress), with the character code.
     std::function<void(int)> onKeyPress;
 
+    // A new, stopped window timer that belongs to this window: it ends (stops for good and
+    // is destroyed) when the window closes, also from inside its own tick.
+    Timer* createTimer(Clock& clock);
+    // Ends every timer of the window.
+    void endTimers();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -55,6 +65,7 @@ private:
     bool m_opensCentred = true;
     int m_clientWidthTwips = 0;
     int m_clientHeightTwips = 0;
+    std::vector<std::unique_ptr<Timer>> m_timers;
 };
 
 // The collection of a program's loaded forms. It knows when the last window closes, and

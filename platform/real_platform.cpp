@@ -103,7 +103,11 @@ public:
     }
     bool openDocument(const QString& filePath) override
     {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(filePath)))
+            return true;
+        // A session without desktop services: the desktop's opener itself, the path one
+        // argument.
+        return QProcess::startDetached(QStringLiteral("xdg-open"), {filePath});
     }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/widgets.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,6 +23,16 @@ QRect geometryTwips(const QWidget* widget)
     const QRect g = widget->geometry();
     return {g.x() * kTwipsPerPixel, g.y() * kTwipsPerPixel, g.width() * kTwipsPerPixel,
             g.height() * kTwipsPerPixel};
+}
+
+QPixmap loadPicture(const QString& path)
+{
+    QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (!image.isNull())
+        return QPixmap::fromImage(image);
+    return QPixmap(path); // a picture whose name does not tell its format
 }
 
 QFont designFont(double pointSize, bool bold)

@@ -25,6 +25,11 @@ void moveTwips(QWidget* widget, int left, int top);
 // Left, top, width and height of a control in twips (from its pixel geometry).
 QRect geometryTwips(const QWidget* widget);
 
+// Loads a picture of the program's resources by the format its name ends with. Unlike
+// QPixmap(path), it never makes Qt load every image plugin to sniff the file (which a PNG
+// file does, costing a good part of the start-up time). A null picture when it fails.
+QPixmap loadPicture(const QString& path);
+
 // The design's "MS Sans Serif" at a point size: a similar sans-serif of this machine.
 QFont designFont(double pointSize, bool bold);
 

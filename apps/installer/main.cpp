@@ -6,7 +6,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Belltrove! Sound Install"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Belltrove!"));
     QApplication::setQuitOnLastWindowClosed(false);
     platform::RealPlatform platform;
     installer::SoundInstall program(platform.services(), [] { QCoreApplication::exit(0); });

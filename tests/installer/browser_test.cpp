@@ -43,13 +43,31 @@ TEST_F(InstallerTest, WindowOpensWithStoredTextsAndScansNothing)
     EXPECT_EQ(f.Drive1->drives(), QStringList{drive()});
 }
 
+TEST_F(InstallerTest, TabMovesThroughTheControlsInTheStoredOrder)
+{
+    auto& f = form();
+    const QList<QWidget*> order{f.Drive1,     f.Check1[1], f.Check1[2], f.Check1[3],
+                                f.Check1[4],  f.Check1[5], f.cmdUp,     f.cmdDown,
+                                f.cmdInstall, f.Dir1,      f.cmdExit,   f.cmdPlay};
+    EXPECT_EQ(f.window()->focusWidget(), f.Drive1);
+    QList<QWidget*> chain;
+    QWidget* w = f.Drive1;
+    do {
+        if (order.contains(w))
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w != f.Drive1 && chain.size() < order.size());
+    EXPECT_EQ(chain, order);
+}
+
 TEST_F(InstallerTest, SevenSoundsetsArePagedFiveAtATimeAndTicksStayWithTheirSoundsets)
 {
     const QString dir = folder("seven");
     QStringList all;
     for (int i = 1; i <= 7; ++i) {
         all << QStringLiteral("Set %1").arg(i);
-        addSoundset(dir, QStringLiteral("s%1.kxq").arg(i), all.last(), QStringLiteral("P%1").arg(i));
+        addSoundset(dir, QStringLiteral("s%1.kxq").arg(i), all.last(),
+                    QStringLiteral("P%1").arg(i));
     }
     open(dir);
     auto& f = form();
@@ -88,7 +106,8 @@ TEST_F(InstallerTest, ANewFolderReplacesTheListAndForgetsTheTicks)
 {
     const QString seven = folder("seven");
     for (int i = 1; i <= 7; ++i)
-        addSoundset(seven, QStringLiteral("s%1.kxq").arg(i), QStringLiteral("Set %1").arg(i), QStringLiteral("P%1").arg(i));
+        addSoundset(seven, QStringLiteral("s%1.kxq").arg(i), QStringLiteral("Set %1").arg(i),
+                    QStringLiteral("P%1").arg(i));
     const QString two = folder("two");
     addSoundset(two, "a.kxq", "Bells", "BEL");
     addSoundset(two, "b.KXQ", "Horns", "HRN");
@@ -119,7 +138,8 @@ TEST_F(InstallerTest, ExactlyFiveSoundsetsNeedNoPageButtons)
 {
     const QString dir = folder("five");
     for (int i = 1; i <= 5; ++i)
-        addSoundset(dir, QStringLiteral("s%1.kxq").arg(i), QStringLiteral("Set %1").arg(i), QStringLiteral("P%1").arg(i));
+        addSoundset(dir, QStringLiteral("s%1.kxq").arg(i), QStringLiteral("Set %1").arg(i),
+                    QStringLiteral("P%1").arg(i));
     open(dir);
     EXPECT_EQ(status(), "Found 5 Soundsets.");
     EXPECT_FALSE(form().cmdDown->isVisible());
@@ -130,7 +150,8 @@ TEST_F(InstallerTest, MoreThanAHundredSoundsetsAreAllListed)
 {
     const QString dir = folder("many");
     for (int i = 1; i <= 103; ++i)
-        addSoundset(dir, QStringLiteral("s%1.kxq").arg(i), QStringLiteral("Set %1").arg(i), QStringLiteral("P%1X").arg(i), 0);
+        addSoundset(dir, QStringLiteral("s%1.kxq").arg(i), QStringLiteral("Set %1").arg(i),
+                    QStringLiteral("P%1X").arg(i), 0);
     open(dir);
     EXPECT_EQ(status(), "Found 103 Soundsets.");
     for (int i = 0; i < 30; ++i)
@@ -153,7 +174,8 @@ TEST_F(InstallerTest, AFolderNamedLikeASoundsetFileStopsTheScan)
 {
     const QString dir = folder("broken");
     for (int i = 1; i <= 7; ++i)
-        addSoundset(dir, QStringLiteral("s%1.kxq").arg(i), QStringLiteral("Set %1").arg(i), QStringLiteral("P%1").arg(i));
+        addSoundset(dir, QStringLiteral("s%1.kxq").arg(i), QStringLiteral("Set %1").arg(i),
+                    QStringLiteral("P%1").arg(i));
     QDir(dir).mkdir("folder.kxq");
     open(dir);
     EXPECT_EQ(status(), "No Soundset (.KXQ) files found in this directory.");
@@ -169,7 +191,8 @@ struct SoundsetFileCase {
     const char* prefix;
 };
 
-class SoundsetFileVariants : public InstallerTest, public ::testing::WithParamInterface<SoundsetFileCase> {};
+class SoundsetFileVariants : public InstallerTest,
+                             public ::testing::WithParamInterface<SoundsetFileCase> { };
 
 TEST_P(SoundsetFileVariants, FileYieldsTheExpectedSoundset)
 {
@@ -192,14 +215,24 @@ TEST_P(SoundsetFileVariants, FileYieldsTheExpectedSoundset)
 INSTANTIATE_TEST_SUITE_P(
     Formats, SoundsetFileVariants,
     ::testing::Values(
-        SoundsetFileCase{"Plain", "name: Farm Animals\r\nprefix: FRM\r\n", true, "Farm Animals", "FRM"},
-        SoundsetFileCase{"CapitalsAndBlanks", "NAME: Farm Animals\nPREFIX:  FRM  \n", true, "Farm Animals", "FRM"},
-        SoundsetFileCase{"ItemsAroundFieldsIgnored", "; made by hand\r\nprefix: XX\r\nname:Birds\r\nsize: 12\r\nprefix:0BRD\r\nprefix: ZZ\r\n", true, "Birds", "0BRD"},
-        SoundsetFileCase{"UnquotedCommaEndsTitle", "name: Cats, Dogs\r\nprefix: CD\r\n", true, "Cats", "CD"},
-        SoundsetFileCase{"QuotedTitleKeepsComma", "\"name: Cats, Dogs\"\r\n\"prefix: CD\"\r\n", true, "Cats, Dogs", "CD"},
-        SoundsetFileCase{"WildcardPrefixAllowed", "name: Any\r\nprefix: A?C\r\n", true, "Any", "A?C"},
-        SoundsetFileCase{"BlankBeforeColonIsNoField", "name : Farm Animals\r\nprefix: FRM\r\n", false, "", ""},
-        SoundsetFileCase{"PrefixBeforeTitle", "prefix: FRM\r\nname: Farm Animals\r\n", false, "", ""},
+        SoundsetFileCase{"Plain", "name: Farm Animals\r\nprefix: FRM\r\n", true, "Farm Animals",
+                         "FRM"},
+        SoundsetFileCase{"CapitalsAndBlanks", "NAME: Farm Animals\nPREFIX:  FRM  \n", true,
+                         "Farm Animals", "FRM"},
+        SoundsetFileCase{"ItemsAroundFieldsIgnored",
+                         "; made by hand\r\nprefix: XX\r\nname:Birds\r\nsize: "
+                         "12\r\nprefix:0BRD\r\nprefix: ZZ\r\n",
+                         true, "Birds", "0BRD"},
+        SoundsetFileCase{"UnquotedCommaEndsTitle", "name: Cats, Dogs\r\nprefix: CD\r\n", true,
+                         "Cats", "CD"},
+        SoundsetFileCase{"QuotedTitleKeepsComma", "\"name: Cats, Dogs\"\r\n\"prefix: CD\"\r\n",
+                         true, "Cats, Dogs", "CD"},
+        SoundsetFileCase{"WildcardPrefixAllowed", "name: Any\r\nprefix: A?C\r\n", true, "Any",
+                         "A?C"},
+        SoundsetFileCase{"BlankBeforeColonIsNoField", "name : Farm Animals\r\nprefix: FRM\r\n",
+                         false, "", ""},
+        SoundsetFileCase{"PrefixBeforeTitle", "prefix: FRM\r\nname: Farm Animals\r\n", false, "",
+                         ""},
         SoundsetFileCase{"NoPrefix", "name: Farm Animals\r\n", false, "", ""},
         SoundsetFileCase{"EmptyFile", "", false, "", ""},
         SoundsetFileCase{"EmptyPrefix", "name: X\r\nprefix:   \r\n", false, "", ""},
@@ -217,13 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NavigationCase {
     const char* label;
-    QStringList folders;  // made on the drive
-    QString soundsetsIn;  // the folder (relative) that holds a soundset file; empty for none
-    QString endsIn;       // where the folder list ends, relative to the drive
+    QStringList folders; // made on the drive
+    QString soundsetsIn; // the folder (relative) that holds a soundset file; empty for none
+    QString endsIn; // where the folder list ends, relative to the drive
     QString status;
 };
 
-class DriveNavigation : public InstallerTest, public ::testing::WithParamInterface<NavigationCase> {};
+class DriveNavigation : public InstallerTest,
+                        public ::testing::WithParamInterface<NavigationCase> { };
 
 TEST_P(DriveNavigation, ChoosingADriveStepsIntoItsSoundsetFolder)
 {
@@ -240,10 +274,16 @@ TEST_P(DriveNavigation, ChoosingADriveStepsIntoItsSoundsetFolder)
 INSTANTIATE_TEST_SUITE_P(
     Layouts, DriveNavigation,
     ::testing::Values(
-        NavigationCase{"InstallAndSoundsetInAnyCase", {"BELLTROVE INSTALL/SoundSet"}, "BELLTROVE INSTALL/SoundSet",
-                       "BELLTROVE INSTALL/SoundSet", "Found 1 Soundsets."},
-        NavigationCase{"PluralSoundsetsNotEntered", {"Belltrove Install/Soundsets"}, "Belltrove Install/Soundsets",
-                       "Belltrove Install", "No Soundset (.KXQ) files found in this directory."},
+        NavigationCase{"InstallAndSoundsetInAnyCase",
+                       {"BELLTROVE INSTALL/SoundSet"},
+                       "BELLTROVE INSTALL/SoundSet",
+                       "BELLTROVE INSTALL/SoundSet",
+                       "Found 1 Soundsets."},
+        NavigationCase{"PluralSoundsetsNotEntered",
+                       {"Belltrove Install/Soundsets"},
+                       "Belltrove Install/Soundsets",
+                       "Belltrove Install",
+                       "No Soundset (.KXQ) files found in this directory."},
         NavigationCase{"NoInstallFolderScansTheRoot", {"Other"}, ".", ".", "Found 1 Soundsets."}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -270,7 +310,8 @@ TEST_F(InstallerTest, FolderListShowsParentsAndSubfoldersAndOpensAnActivatedEntr
     ASSERT_GE(entries.size(), 3);
     EXPECT_EQ(entries.first(), "/");
     EXPECT_EQ(entries.mid(entries.size() - 3),
-              (QStringList{QDir::cleanPath(top), QDir::cleanPath(top + "/a"), QDir::cleanPath(top + "/b")}));
+              (QStringList{QDir::cleanPath(top), QDir::cleanPath(top + "/a"),
+                           QDir::cleanPath(top + "/b")}));
     auto* list = form().Dir1;
     emit list->itemActivated(list->item(static_cast<int>(entries.size()) - 2));
     EXPECT_EQ(form().Dir1->path(), QDir::cleanPath(top + "/a"));

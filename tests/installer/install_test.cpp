@@ -11,7 +11,8 @@ using installertest::InstallerTest;
 
 namespace {
 
-const QString kFinalCopied = QStringLiteral("Files copied and CHIMLET.INI updated with categories.");
+const QString kFinalCopied =
+    QStringLiteral("Files copied and CHIMLET.INI updated with categories.");
 
 QString quoted(const QStringList& lines)
 {
@@ -38,20 +39,26 @@ protected:
     bool browsingHidden()
     {
         auto& f = form();
-        for (QWidget* w : std::initializer_list<QWidget*>{f.Check1[1], f.labTitle[1], f.labSelect, f.labGameTitle,
-                                                           f.cmdInstall, f.Drive1, f.Dir1, f.Label2, f.Label5})
+        for (QWidget* w : std::initializer_list<QWidget*>{f.Check1[1], f.labTitle[1], f.labSelect,
+                                                          f.labGameTitle, f.cmdInstall, f.Drive1,
+                                                          f.Dir1, f.Label2, f.Label5})
             if (w->isVisible())
                 return false;
         return true;
     }
-    bool endViewShown() { return form().Label1->isVisible() && form().cmdExit->isVisible() && form().cmdPlay->isVisible(); }
+    bool endViewShown()
+    {
+        return form().Label1->isVisible() && form().cmdExit->isVisible() &&
+               form().cmdPlay->isVisible();
+    }
 };
 
 TEST_F(InstallTest, NothingTickedOnAnyPageKeepsBrowsing)
 {
     const QString dir = folder("seven");
     for (int i = 1; i <= 7; ++i)
-        addSoundset(dir, QStringLiteral("s%1.kxq").arg(i), QStringLiteral("Set %1").arg(i), QStringLiteral("P%1").arg(i));
+        addSoundset(dir, QStringLiteral("s%1.kxq").arg(i), QStringLiteral("Set %1").arg(i),
+                    QStringLiteral("P%1").arg(i));
     open(dir);
     form().Check1[1]->click();
     form().Check1[1]->click(); // ticked and unticked again
@@ -77,7 +84,8 @@ TEST_F(InstallTest, InstallReplacesSameNamedFilesAndEndsWithReturnButtons)
     EXPECT_EQ(gameText("frm02.WAV"), "new FRM02.wav");
     EXPECT_FALSE(QFile::exists(game.file("FRM02.wav")));
     EXPECT_EQ(gameText("_begin.wav"), interfaceBefore);
-    EXPECT_TRUE(QDir(game.path()).entryList(QDir::Hidden | QDir::Files).filter(".belltrove").isEmpty())
+    EXPECT_TRUE(
+        QDir(game.path()).entryList(QDir::Hidden | QDir::Files).filter(".belltrove").isEmpty())
         << "no temporary file is left behind";
     EXPECT_EQ(status(), kFinalCopied);
     EXPECT_TRUE(browsingHidden());
@@ -89,7 +97,8 @@ TEST_F(InstallTest, ATickOnlyOnThePageTwoInstalls)
 {
     const QString dir = folder("seven");
     for (int i = 1; i <= 7; ++i)
-        addSoundset(dir, QStringLiteral("s%1.kxq").arg(i), QStringLiteral("Set %1").arg(i), QStringLiteral("P%1X").arg(i), 1);
+        addSoundset(dir, QStringLiteral("s%1.kxq").arg(i), QStringLiteral("Set %1").arg(i),
+                    QStringLiteral("P%1X").arg(i), 1);
     open(dir);
     form().cmdDown->click();
     form().Check1[2]->click();
@@ -109,7 +118,8 @@ TEST_F(InstallTest, ZeroPrefixCopiesFilesWithoutTheZeroAndKeepsItInTheCategoryLi
     tickAllOnPage();
     form().cmdInstall->click();
     EXPECT_TRUE(QFile::exists(game.file("AB01.wav")));
-    EXPECT_EQ(iniText(), quoted({"[Belltrove]", "category=Farm Animals.FRM", "category=Alphabet.0AB"}));
+    EXPECT_EQ(iniText(),
+              quoted({"[Belltrove]", "category=Farm Animals.FRM", "category=Alphabet.0AB"}));
 }
 
 TEST_F(InstallTest, ReadOnlySourceFilesArriveWritableSoTheSoundsetInstallsAgain)
@@ -117,7 +127,8 @@ TEST_F(InstallTest, ReadOnlySourceFilesArriveWritableSoTheSoundsetInstallsAgain)
     const QString dir = folder("cdrom");
     addSoundset(dir, "farm.kxq", "Farm Animals", "FRM");
     for (const QString name : {"FRM01.wav", "FRM02.wav"})
-        QFile::setPermissions(QDir(dir).filePath(name), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::setPermissions(QDir(dir).filePath(name),
+                              QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     for (int round = 0; round < 2; ++round) {
         installer::SoundInstall again(fake.services);
         installer::Main(again);
@@ -127,7 +138,7 @@ TEST_F(InstallTest, ReadOnlySourceFilesArriveWritableSoTheSoundsetInstallsAgain)
         EXPECT_EQ(again.cardInstall().StatusBar1->text(), kFinalCopied) << "round " << round;
     }
     EXPECT_TRUE(fake.messages.shown.empty()) << messageTexts().join('|').toStdString();
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(QFile::encodeName(game.file("FRM01.wav")).constData(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IWUSR);
     EXPECT_TRUE(info.st_mode & S_IRUSR);
@@ -137,7 +148,8 @@ TEST_F(InstallTest, AReadOnlyGameFileStopsTheInstallBeforeAnythingIsLost)
 {
     const QString ini = iniText();
     testsupport::writeText(game.file("FRM02.wav"), "old FRM02.wav");
-    QFile::setPermissions(game.file("FRM02.wav"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(game.file("FRM02.wav"),
+                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     openFarmSoundset();
     form().cmdInstall->click();
     ASSERT_EQ(messageTexts(), QStringList{"There was an error replacing a file."});
@@ -163,9 +175,10 @@ TEST_F(InstallTest, AFolderNamedLikeASoundFileFailsTheCopyAndKeepsTheOldFile)
     EXPECT_EQ(gameText("FRM03.wav"), "old FRM03.wav");
     EXPECT_TRUE(QFileInfo(game.file("FRM03.wav")).isFile());
     EXPECT_EQ(iniText(), ini);
-    EXPECT_TRUE(status().startsWith("Copying " + dir + "/FRM")) << status().toStdString();
+    EXPECT_EQ(status(), "Copying " + dir + "/FRM03.wav   to   " + game.file("FRM03.wav"));
     EXPECT_FALSE(endViewShown());
-    EXPECT_TRUE(QDir(game.path()).entryList(QDir::Hidden | QDir::Files).filter(".belltrove").isEmpty());
+    EXPECT_TRUE(
+        QDir(game.path()).entryList(QDir::Hidden | QDir::Files).filter(".belltrove").isEmpty());
 }
 
 TEST_F(InstallTest, WildcardPrefixNeverBringsInInterfaceSounds)
@@ -186,11 +199,11 @@ TEST_F(InstallTest, WildcardPrefixNeverBringsInInterfaceSounds)
 
 struct SameFolderCase {
     const char* label;
-    bool symlink;     // the source is a symbolic link to the game folder
-    bool same;        // the installer must see the game folder
+    bool symlink; // the source is a symbolic link to the game folder
+    bool same; // the installer must see the game folder
 };
 
-class SourceFolder : public InstallTest, public ::testing::WithParamInterface<SameFolderCase> {};
+class SourceFolder : public InstallTest, public ::testing::WithParamInterface<SameFolderCase> { };
 
 TEST_P(SourceFolder, TheGameFolderIsRecognisedByWhatItIsNotByItsPath)
 {
@@ -209,8 +222,10 @@ TEST_P(SourceFolder, TheGameFolderIsRecognisedByWhatItIsNotByItsPath)
     tickAllOnPage();
     form().cmdInstall->click();
     if (GetParam().same) {
-        ASSERT_EQ(messageTexts(), QStringList{"The Source Directory is the same as your Game directory, so no sound "
-                                              "files will be copied.  Updating INI file with categories."});
+        ASSERT_EQ(
+            messageTexts(),
+            QStringList{"The Source Directory is the same as your Game directory, so no sound "
+                        "files will be copied.  Updating INI file with categories."});
         EXPECT_EQ(fake.messages.shown[0].title, "Belltrove! Card Install Information");
         EXPECT_EQ(fake.messages.shown[0].icon, platform::MessageIcon::Information);
         EXPECT_EQ(status(), "CHIMLET.INI updated with categories.");
@@ -236,7 +251,7 @@ struct CategoryCase {
     QStringList after;
 };
 
-class CategoryFile : public InstallTest, public ::testing::WithParamInterface<CategoryCase> {};
+class CategoryFile : public InstallTest, public ::testing::WithParamInterface<CategoryCase> { };
 
 TEST_P(CategoryFile, InstallWritesTheExpectedLines)
 {
@@ -255,23 +270,47 @@ TEST_P(CategoryFile, InstallWritesTheExpectedLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Rewrites, CategoryFile,
-    ::testing::Values(
-        CategoryCase{"ReplacedInPlace", "[Belltrove]\r\nCATEGORY=Birds.BRD\r\ncategory=Farm.FRM\r\n", "Wild Birds", "brd",
-                     {"[Belltrove]", "category=Wild Birds.brd", "category=Farm.FRM"}},
-        CategoryCase{"AppendedAfterTheLastItem", "[Belltrove]\r\ncategory=Farm.FRM\r\n", "Bells", "BEL",
-                     {"[Belltrove]", "category=Farm.FRM", "category=Bells.BEL"}},
-        CategoryCase{"LaterOfTwoReplaced", "CATEGORY=Old Birds.BRD\r\nCATEGORY=More Birds.BRD\r\nx=1\r\n", "Wild Birds", "BRD",
-                     {"CATEGORY=Old Birds.BRD", "category=Wild Birds.BRD", "x=1"}},
-        CategoryCase{"EveryLineQuotedAndCommaLinesSplit", "; sounds, by category\r\n\r\n\"category=Farm.FRM\"\r\n", "Bells", "BEL",
-                     {"; sounds", "by category", "", "category=Farm.FRM", "category=Bells.BEL"}},
-        CategoryCase{"OtherCategoryEndingInTheSameLetters", "category=Furniture.SOFA\r\n", "Fanfares", "FA",
-                     {"category=Furniture.SOFA", "category=Fanfares.FA"}},
-        CategoryCase{"LineOutOfTheMixReplaced", "category=Farm.0FRM\r\n", "Farm Animals", "FRM",
-                     {"category=Farm Animals.FRM"}},
-        CategoryCase{"ZeroPrefixReplacesTheLineOfTheSameFiles", "category=Alpha.AB\r\n", "Alphabet", "0AB",
-                     {"category=Alphabet.0AB"}},
-        CategoryCase{"QuoteInTitleBecomesApostrophe", "", "Rock \"n\" Roll", "RNR",
-                     {"category=Rock 'n' Roll.RNR"}}),
+    ::testing::Values(CategoryCase{"ReplacedInPlace",
+                                   "[Belltrove]\r\nCATEGORY=Birds.BRD\r\ncategory=Farm.FRM\r\n",
+                                   "Wild Birds",
+                                   "brd",
+                                   {"[Belltrove]", "category=Wild Birds.brd", "category=Farm.FRM"}},
+                      CategoryCase{"AppendedAfterTheLastItem",
+                                   "[Belltrove]\r\ncategory=Farm.FRM\r\n",
+                                   "Bells",
+                                   "BEL",
+                                   {"[Belltrove]", "category=Farm.FRM", "category=Bells.BEL"}},
+                      CategoryCase{"LaterOfTwoReplaced",
+                                   "CATEGORY=Old Birds.BRD\r\nCATEGORY=More Birds.BRD\r\nx=1\r\n",
+                                   "Wild Birds",
+                                   "BRD",
+                                   {"CATEGORY=Old Birds.BRD", "category=Wild Birds.BRD", "x=1"}},
+                      CategoryCase{"EveryLineQuotedAndCommaLinesSplit",
+                                   "; sounds, by category\r\n\r\n\"category=Farm.FRM\"\r\n",
+                                   "Bells",
+                                   "BEL",
+                                   {"; sounds", "by category", "", "category=Farm.FRM",
+                                    "category=Bells.BEL"}},
+                      CategoryCase{"OtherCategoryEndingInTheSameLetters",
+                                   "category=Furniture.SOFA\r\n",
+                                   "Fanfares",
+                                   "FA",
+                                   {"category=Furniture.SOFA", "category=Fanfares.FA"}},
+                      CategoryCase{"LineOutOfTheMixReplaced",
+                                   "category=Farm.0FRM\r\n",
+                                   "Farm Animals",
+                                   "FRM",
+                                   {"category=Farm Animals.FRM"}},
+                      CategoryCase{"ZeroPrefixReplacesTheLineOfTheSameFiles",
+                                   "category=Alpha.AB\r\n",
+                                   "Alphabet",
+                                   "0AB",
+                                   {"category=Alphabet.0AB"}},
+                      CategoryCase{"QuoteInTitleBecomesApostrophe",
+                                   "",
+                                   "Rock \"n\" Roll",
+                                   "RNR",
+                                   {"category=Rock 'n' Roll.RNR"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(InstallTest, AMissingCategoryFileStopsTheInstallWithTheCopyMessage)
@@ -317,7 +356,7 @@ struct ExitCase {
     bool ends;
 };
 
-class Leaving : public InstallTest, public ::testing::WithParamInterface<ExitCase> {};
+class Leaving : public InstallTest, public ::testing::WithParamInterface<ExitCase> { };
 
 TEST_P(Leaving, ExitButtonEndsAtOnceAndTheMenuAsksFirst)
 {
@@ -346,8 +385,9 @@ TEST_P(Leaving, ExitButtonEndsAtOnceAndTheMenuAsksFirst)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, Leaving,
-    ::testing::Values(ExitCase{"ExitButtonAfterInstall", true, false, platform::MessageAnswer::No, true},
-                      ExitCase{"MenuYesWhileBrowsing", false, true, platform::MessageAnswer::Yes, true},
-                      ExitCase{"MenuNoWhileBrowsing", false, true, platform::MessageAnswer::No, false},
-                      ExitCase{"MenuNoAfterInstall", true, true, platform::MessageAnswer::No, false}),
+    ::testing::Values(
+        ExitCase{"ExitButtonAfterInstall", true, false, platform::MessageAnswer::No, true},
+        ExitCase{"MenuYesWhileBrowsing", false, true, platform::MessageAnswer::Yes, true},
+        ExitCase{"MenuNoWhileBrowsing", false, true, platform::MessageAnswer::No, false},
+        ExitCase{"MenuNoAfterInstall", true, true, platform::MessageAnswer::No, false}),
     [](const auto& info) { return std::string(info.param.label); });

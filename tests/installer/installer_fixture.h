@@ -51,14 +51,18 @@ protected:
                                QStringLiteral("name: %1\r\nprefix: %2\r\n").arg(title, prefix));
         const QString files = prefix.startsWith(QLatin1Char('0')) ? prefix.mid(1) : prefix;
         for (int i = 1; i <= count; ++i) {
-            const QString name = QStringLiteral("%1%2.wav").arg(files).arg(i, 2, 10, QLatin1Char('0'));
+            const QString name =
+                QStringLiteral("%1%2.wav").arg(files).arg(i, 2, 10, QLatin1Char('0'));
             testsupport::writeText(QDir(dir).filePath(name), QStringLiteral("new ") + name);
         }
     }
 
     installer::frmCardInstall& form() { return program.cardInstall(); }
     // The user opens a folder in the folder list.
-    void open(const QString& path) { ASSERT_TRUE(form().Dir1->setPath(path)) << path.toStdString(); }
+    void open(const QString& path)
+    {
+        ASSERT_TRUE(form().Dir1->setPath(path)) << path.toStdString();
+    }
     QString status() { return form().StatusBar1->text(); }
     void tickAllOnPage()
     {
@@ -73,7 +77,10 @@ protected:
             texts << shown.text;
         return texts;
     }
-    QString iniText() const { return testsupport::readText(game.file(QStringLiteral("chimlet.ini"))); }
+    QString iniText() const
+    {
+        return testsupport::readText(game.file(QStringLiteral("chimlet.ini")));
+    }
 
     QTemporaryDir m_drive;
     testsupport::GameFolder game;

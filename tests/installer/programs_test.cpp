@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -14,6 +17,7 @@
 #include <csignal>
 #include <set>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -25,6 +29,8 @@
 #include "platform/testing/fakes.h"
 #include "platform/widgets.h"
 #include "tests/support/fixtures.h"
+
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -58,7 +64,8 @@ std::set<pid_t> processesOf(const QString& program)
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
         const pid_t pid = entry.toInt(&number);
-        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == wanted)
+        if (number &&
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == wanted)
             found.insert(pid);
     }
     return found;
@@ -92,7 +99,8 @@ public:
             const ssize_t got = read(m_fd, buffer, sizeof buffer);
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && QString::fromLocal8Bit(event->name).compare(name, Qt::CaseInsensitive) == 0)
+                if (event->len > 0 &&
+                    QString::fromLocal8Bit(event->name).compare(name, Qt::CaseInsensitive) == 0)
                     return true;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
@@ -104,11 +112,212 @@ private:
     int m_fd = -1;
 };
 
+// A person at an X display, for programs whose message boxes wait for an answer: a
+// virtual display of its own (Xvfb), and the Return key pressed on windows by title.
+// libX11 is loaded at run time, so that the tests need no X development files to build.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!m_x11 || !load())
+            return;
+        for (int number = 90 + getpid() % 50; number < 190 && !m_display; ++number) {
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            m_server.setProgram(QStringLiteral("Xvfb"));
+            m_server.setArguments({QStringLiteral(":%1").arg(number), "-nolisten", "tcp", "-screen",
+                                   "0", "1024x768x24"});
+            m_server.start();
+            if (!m_server.waitForStarted(5000))
+                return;
+            m_name = QStringLiteral(":%1").arg(number).toLatin1();
+            QElapsedTimer timer;
+            timer.start();
+            while (!m_display && timer.elapsed() < 10000 && m_server.state() == QProcess::Running) {
+                QThread::msleep(50);
+                m_display = m_open(m_name.constData());
+            }
+            if (!m_display) {
+                m_server.kill();
+                m_server.waitForFinished();
+            }
+        }
+    }
+    ~VirtualDisplay()
+    {
+        if (m_display)
+            m_close(m_display);
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000))
+                m_server.kill();
+        }
+    }
+    bool ok() const { return m_display != nullptr; }
+    QByteArray name() const { return m_name; }
+
+    // The titles of the windows shown on the display.
+    QStringList titles() { return shownWindows().keys(); }
+
+    // Presses Return on the shown window titled `title`; false when there is none.
+    bool pressReturnOn(const QString& title) { return pressKey(title, 0xff0d); }
+
+    // Presses a key (an X key symbol) on the shown window titled `title`, with Shift held
+    // when asked; false when there is no such window.
+    bool pressKey(const QString& title, unsigned long keysym, bool shift = false)
+    {
+        const QMap<QString, Window> windows = shownWindows();
+        if (!windows.contains(title))
+            return false;
+        const Window window = windows.value(title);
+        m_setFocus(m_display, window, RevertToParent, CurrentTime);
+        for (int type : {KeyPress, KeyRelease}) {
+            XEvent event{};
+            event.xkey.type = type;
+            event.xkey.display = m_display;
+            event.xkey.window = window;
+            event.xkey.root = m_root(m_display);
+            event.xkey.time = CurrentTime;
+            event.xkey.same_screen = True;
+            event.xkey.state = shift ? ShiftMask : 0;
+            event.xkey.keycode = m_keycode(m_display, keysym);
+            m_send(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   &event);
+        }
+        m_flush(m_display);
+        return true;
+    }
+
+    // Waits until a window titled `title` is shown; false after `ms`.
+    bool waitForWindow(const QString& title, int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            if (shownWindows().contains(title))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+private:
+    template <typename F> bool symbol(F& f, const char* name)
+    {
+        f = reinterpret_cast<F>(dlsym(m_x11, name));
+        return f != nullptr;
+    }
+    bool load()
+    {
+        return symbol(m_open, "XOpenDisplay") && symbol(m_close, "XCloseDisplay") &&
+               symbol(m_root, "XDefaultRootWindow") && symbol(m_query, "XQueryTree") &&
+               symbol(m_fetch, "XFetchName") && symbol(m_free, "XFree") &&
+               symbol(m_attributes, "XGetWindowAttributes") &&
+               symbol(m_setFocus, "XSetInputFocus") && symbol(m_send, "XSendEvent") &&
+               symbol(m_keycode, "XKeysymToKeycode") && symbol(m_flush, "XFlush") &&
+               symbol(m_sync, "XSync");
+    }
+    QMap<QString, Window> shownWindows()
+    {
+        QMap<QString, Window> shown;
+        m_sync(m_display, False);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!m_query(m_display, m_root(m_display), &root, &parent, &children, &count))
+            return shown;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            char* title = nullptr;
+            if (m_attributes(m_display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && m_fetch(m_display, children[i], &title) &&
+                title) {
+                shown.insert(QString::fromLocal8Bit(title), children[i]);
+                m_free(title);
+            }
+        }
+        if (children)
+            m_free(children);
+        return shown;
+    }
+
+    void* m_x11 = nullptr;
+    QProcess m_server;
+    QByteArray m_name;
+    Display* m_display = nullptr;
+    decltype(&XOpenDisplay) m_open = nullptr;
+    decltype(&XCloseDisplay) m_close = nullptr;
+    decltype(&XDefaultRootWindow) m_root = nullptr;
+    decltype(&XQueryTree) m_query = nullptr;
+    decltype(&XFetchName) m_fetch = nullptr;
+    decltype(&XFree) m_free = nullptr;
+    decltype(&XGetWindowAttributes) m_attributes = nullptr;
+    decltype(&XSetInputFocus) m_setFocus = nullptr;
+    decltype(&XSendEvent) m_send = nullptr;
+    decltype(&XKeysymToKeycode) m_keycode = nullptr;
+    decltype(&XFlush) m_flush = nullptr;
+    decltype(&XSync) m_sync = nullptr;
+};
+
 } // namespace
+
+TEST(Programs, AGameWithoutValidCategoriesStartsTheRealInstaller)
+{
+    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kGame)))
+        << "build the game first";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP()
+            << "Xvfb is not installed: the game's message boxes need a display to be answered";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "the virtual display did not start";
+    QTemporaryDir work;
+    const QString folder = work.filePath("Belltrove");
+    ASSERT_TRUE(copyFolder(BELLTROVE_GAME_DIR, folder));
+    testsupport::writeText(QDir(folder).filePath("chimlet.ini"),
+                           "[Belltrove]\r\n; no category yet\r\n");
+
+    QProcess game;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromLatin1(display.name()));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    game.setProcessEnvironment(environment);
+    game.setProgram(QDir(folder).filePath(kGame));
+    game.setWorkingDirectory(work.path());
+    qint64 gamePid = 0;
+    ASSERT_TRUE(game.startDetached(&gamePid));
+
+    // The user answers the game's two messages; the game then starts the installer.
+    const QString installerProgram = QDir(folder).filePath(kInstaller);
+    QStringList answered;
+    bool installerShown = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!installerShown && timer.elapsed() < 30000) {
+        QThread::msleep(100);
+        for (const QString& title :
+             {QStringLiteral("Belltrove! Error!"), QStringLiteral("Belltrove!")})
+            if (display.pressReturnOn(title))
+                answered << title;
+        installerShown = display.titles().contains("Belltrove! Card Install - Version 1.00");
+    }
+    const std::set<pid_t> installers = processesOf(installerProgram);
+    const std::set<pid_t> games = processesOf(QDir(folder).filePath(kGame));
+    endProcesses(installers);
+    endProcesses(games);
+    answered.removeDuplicates();
+    EXPECT_EQ(answered, (QStringList{"Belltrove! Error!", "Belltrove!"}));
+    EXPECT_TRUE(installerShown) << "windows on the display: "
+                                << display.titles().join(" | ").toStdString();
+    EXPECT_EQ(installers.size(), 1u);
+    EXPECT_TRUE(games.empty()) << "the game ends once it has started the installer";
+}
 
 TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
 {
-    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kGame))) << "build the game first";
+    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kGame)))
+        << "build the game first";
     QTemporaryDir work;
     const QString folder = work.filePath("Belltrove");
     ASSERT_TRUE(copyFolder(BELLTROVE_GAME_DIR, folder));
@@ -119,7 +328,9 @@ TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
     QDir().mkpath(cd);
     testsupport::writeText(QDir(cd).filePath("bells.kxq"), "name: Test Bells\r\nprefix: TBL\r\n");
     for (int i = 1; i <= 21; ++i)
-        testsupport::writeWav(QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))), 100 + i * 10);
+        testsupport::writeWav(
+            QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))),
+            100 + i * 10);
 
     // The installer's window with the machine's real way of starting programs.
     platform::RealPlatform real;
@@ -133,7 +344,8 @@ TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
     form.Check1[1]->click();
     form.cmdInstall->click();
     ASSERT_TRUE(form.cmdPlay->isVisible()) << form.StatusBar1->text().toStdString();
-    EXPECT_TRUE(testsupport::readText(QDir(folder).filePath("chimlet.ini")).contains("\"category=Test Bells.TBL\""));
+    EXPECT_TRUE(testsupport::readText(QDir(folder).filePath("chimlet.ini"))
+                    .contains("\"category=Test Bells.TBL\""));
 
     OpenWatch watch(folder);
     const QString game = QDir(folder).filePath(kGame);
@@ -151,4 +363,79 @@ TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
     EXPECT_TRUE(readCategories) << "the started game never opened its category file";
     EXPECT_EQ(running.size(), 1u) << "the game is not running";
     EXPECT_TRUE(installers.empty()) << "the game found no valid category and started the installer";
+}
+
+TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
+{
+    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kInstaller)))
+        << "build the installer first";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed: the installer needs a display to be used";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "the virtual display did not start";
+    QTemporaryDir work;
+    const QString folder = work.filePath("Belltrove");
+    ASSERT_TRUE(copyFolder(BELLTROVE_GAME_DIR, folder));
+    // Until the install, the category file names no category the game could use.
+    testsupport::writeText(QDir(folder).filePath("chimlet.ini"), "[Belltrove]\r\n");
+    const QString cd = work.filePath("cd/Belltrove Install/Soundset");
+    QDir().mkpath(cd);
+    testsupport::writeText(QDir(cd).filePath("bells.kxq"), "name: Test Bells\r\nprefix: TBL\r\n");
+    for (int i = 1; i <= 21; ++i)
+        testsupport::writeWav(
+            QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))),
+            100 + i * 10);
+
+    // The installer opens in the folder it was started in: the soundset folder.
+    QProcess installer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromLatin1(display.name()));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    installer.setProcessEnvironment(environment);
+    installer.setProgram(QDir(folder).filePath(kInstaller));
+    installer.setWorkingDirectory(cd);
+    qint64 installerPid = 0;
+    ASSERT_TRUE(installer.startDetached(&installerPid));
+    const QString window = QStringLiteral("Belltrove! Card Install - Version 1.00");
+    const bool opened = display.waitForWindow(window, 20000);
+
+    // The keys a user would press: into the folder list (the ticks and page buttons are
+    // passed over while disabled or hidden) and open the folder, back to the first tick,
+    // tick it, on to the install button, press it, then "Return to Belltrove!".
+    struct Key {
+        unsigned long keysym;
+        bool shift;
+    };
+    const Key keys[] = {{0xff09, false}, {0xff09, false}, {0xff0d, false}, {0xff09, true},
+                        {0xff09, true},  {0x20, false},   {0xff09, false}, {0x20, false}};
+    for (const Key& key : keys) {
+        if (!opened)
+            break;
+        display.pressKey(window, key.keysym, key.shift);
+        QThread::msleep(300);
+    }
+    const QString ini = QDir(folder).filePath("chimlet.ini");
+    QElapsedTimer timer;
+    timer.start();
+    while (opened && !testsupport::readText(ini).contains("category=") && timer.elapsed() < 10000)
+        QThread::msleep(100);
+    const QString installed = testsupport::readText(ini);
+    if (opened)
+        display.pressKey(window, 0x20); // the final view gives "Return to Belltrove!" the focus
+    const bool gameShown = display.waitForWindow("Belltrove!", 20000);
+    QThread::msleep(500);
+    const QStringList titles = display.titles();
+    const std::set<pid_t> games = processesOf(QDir(folder).filePath(kGame));
+    const std::set<pid_t> installers = processesOf(QDir(folder).filePath(kInstaller));
+    endProcesses(games);
+    endProcesses(installers);
+
+    ASSERT_TRUE(opened) << "the installer's window never showed";
+    EXPECT_EQ(installed, "\"[Belltrove]\"\r\n\"category=Test Bells.TBL\"\r\n");
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("TBL21.wav")));
+    EXPECT_TRUE(gameShown) << "windows on the display: " << titles.join(" | ").toStdString();
+    EXPECT_FALSE(titles.contains("Belltrove! Error!"))
+        << "the game did not find the installed category";
+    EXPECT_EQ(games.size(), 1u);
+    EXPECT_TRUE(installers.empty()) << "the installer ends once it has started the game";
 }

@@ -1,4 +1,6 @@
+#include "platform/clock.h"
 #include "platform/forms.h"
+#include "platform/testing/fakes.h"
 #include "platform/widgets.h"
 
 #include <QApplication>
@@ -189,6 +191,39 @@ TEST_F(WindowLife, FormDestroyedWithItsWindowOpenLeavesNoWindow)
     }
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(registry.openCount(), 0);
+}
+
+TEST_F(WindowLife, WindowTimersEndWithTheWindowAlsoWhenTheirTickClosesIt)
+{
+    platform::testing::FakeClock clock;
+    int ticks = 0;
+    a.onLoad = [&] {
+        platform::Timer* timer = a.window()->createTimer(clock);
+        timer->setInterval(10);
+        timer->setOnTick([&] {
+            ++ticks;
+            a.close();
+        });
+        timer->start();
+    };
+    b.show();
+    a.show();
+    clock.advance(100);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(a.isLoaded());
+    EXPECT_EQ(clock.runningTimers(), 0);
+
+    a.onLoad = [&] {
+        for (int interval : {10, 20}) {
+            platform::Timer* timer = a.window()->createTimer(clock);
+            timer->setInterval(interval);
+            timer->start();
+        }
+    };
+    a.show();
+    EXPECT_EQ(clock.runningTimers(), 2);
+    a.close();
+    EXPECT_EQ(clock.runningTimers(), 0);
 }
 
 TEST(FormWindow, ClientAreaIsSizedInTwipsAndTheWindowCentred)

@@ -1,5 +1,9 @@
 #include "platform/widgets.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -82,6 +86,27 @@ TEST(Twips, PlacesAtFifteenTwipsToThePixel)
     placeTwips(&child, 120, 1200, 480, 495);
     EXPECT_EQ(child.geometry(), QRect(8, 80, 32, 33));
     EXPECT_EQ(geometryTwips(&child), QRect(120, 1200, 480, 495));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LoadPicture, ReadsPicturesByTheFormatTheirNameEndsWith)
+{
+    QTemporaryDir dir;
+    QImage image(7, 5, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (const char* name : {"a.png", "b.jpg", "C.PNG", "d.bmp"}) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(image.save(path, QFileInfo(path).suffix().toUpper().toLatin1().constData())) << name;
+        const QPixmap picture = platform::loadPicture(path);
+        EXPECT_EQ(picture.size(), QSize(7, 5)) << name;
+    }
+    // A PNG file under a name that says nothing of its format is still read.
+    QFile::copy(dir.filePath("a.png"), dir.filePath("noformat"));
+    EXPECT_EQ(platform::loadPicture(dir.filePath("noformat")).size(), QSize(7, 5));
+    EXPECT_TRUE(platform::loadPicture(dir.filePath("missing.png")).isNull());
 }
 
 } // namespace
