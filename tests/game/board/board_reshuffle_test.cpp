@@ -134,4 +134,26 @@ TEST(Reshuffle, TheLastPairNeverReshufflesEvenAsTheTenth)
     EXPECT_TRUE(f.game.oneStatForm().isLoaded());
 }
 
+// The clock runs on through a reshuffle; running out then ends it with the board.
+TEST(Reshuffle, ATimeOutDuringTheReshuffleEndsTheGame)
+{
+    BoardFixture f;
+    f.game.subMain().IntermittentShuffle = game::kTrue;
+    f.game.subMain().TimedGame = game::kTrue;
+    f.game.subMain().ClockStartText = "0:15";
+    f.fake.sound.setDuration("_shuff1.wav", 60000);
+    f.openAndStart();
+    for (int judged = 1; judged <= 9; ++judged)
+        f.playPair(f.findMismatch());
+    const auto tenth = f.findMismatch();
+    f.click(tenth.first);
+    f.click(tenth.second);
+    ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return f.board().SoundFunction == 4; }));
+    ASSERT_TRUE(f.board().isLoaded());
+    f.fake.clock.advance(15000);
+    EXPECT_FALSE(f.board().isLoaded());
+    EXPECT_TRUE(f.game.timedGameForm().isLoaded());
+    EXPECT_TRUE(f.fake.sound.playing().endsWith("_timelos.wav"));
+}
+
 } // namespace
