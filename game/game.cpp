@@ -7,6 +7,7 @@
 #include "game/stats_form.h"
 #include "game/timed_game_form.h"
 #include "platform/files.h"
+#include "platform/widgets.h"
 
 namespace game {
 
@@ -26,6 +27,14 @@ Game::~Game() = default;
 QString Game::programFile(const QString& name) const
 {
     return platform::joinPath(m_services.programFolder, name);
+}
+
+QIcon gameWindowIcon()
+{
+    QIcon icon;
+    icon.addPixmap(platform::loadPicture(QStringLiteral(":/pictures/game_icon_16.png")));
+    icon.addPixmap(platform::loadPicture(QStringLiteral(":/pictures/game_icon.png")));
+    return icon;
 }
 
 void Main(Game& game)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QIcon>
 #include <QString>
 
 #include "game/sub_main.h"
@@ -53,6 +54,9 @@ private:
     std::unique_ptr<TimedGameForm> m_timedGameForm;
     std::unique_ptr<HelpAbout> m_helpAbout;
 };
+
+// The icon of every game window.
+QIcon gameWindowIcon();
 
 // The program's entry: seeds the random generator from the seconds since midnight and
 // opens the setup screen without waiting.

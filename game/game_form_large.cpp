@@ -2,6 +2,7 @@
 
 #include "controls/vodav.h"
 #include "game/game.h"
+#include "platform/widgets.h"
 #include "game/help_about.h"
 #include "game/one_stat_form.h"
 #include "game/stats_form.h"
@@ -90,10 +91,7 @@ void GameFormLarge::createControls(platform::FormWindow& window)
 {
     ++m_opening;
     window.setWindowTitle(QStringLiteral("Belltrove!"));
-    QIcon icon;
-    icon.addPixmap(QPixmap(QStringLiteral(":/pictures/game_icon_16.png")));
-    icon.addPixmap(QPixmap(QStringLiteral(":/pictures/game_icon.png")));
-    window.setWindowIcon(icon);
+    window.setWindowIcon(gameWindowIcon());
     window.setFixedBorder(true);
 
     QMenu* mnuFile = window.addMenu(QStringLiteral("&File"));
@@ -108,10 +106,10 @@ void GameFormLarge::createControls(platform::FormWindow& window)
 
     m_coverList = platform::ImageList();
     for (int i = 1; i <= 7; ++i)
-        m_coverList.add(QPixmap(QStringLiteral(":/pictures/cover_%1.png").arg(i)));
+        m_coverList.add(platform::loadPicture(QStringLiteral(":/pictures/cover_%1.png").arg(i)));
     m_imageList1 = platform::ImageList();
     for (int i = 1; i <= 3; ++i)
-        m_imageList1.add(QPixmap(QStringLiteral(":/pictures/board_%1.jpg").arg(i)));
+        m_imageList1.add(platform::loadPicture(QStringLiteral(":/pictures/board_%1.jpg").arg(i)));
 
     QWidget* client = window.client();
     m_coverShown.fill(0);
@@ -151,7 +149,7 @@ void GameFormLarge::createControls(platform::FormWindow& window)
 
     imgStop = new platform::Picture(client);
     placeTwips(imgStop, 120, 6600, 375, 375);
-    imgStop->setPicture(QPixmap(QStringLiteral(":/pictures/stop.png")));
+    imgStop->setPicture(platform::loadPicture(QStringLiteral(":/pictures/stop.png")));
     imgStop->setToolTip(QStringLiteral("If you're tired of waiting for the second sound to "
                                        "play, Press SPACE or ESC to terminate it early."));
     imgStop->onClick = [this] { imgStopClick(); };

@@ -31,10 +31,7 @@ HelpAbout::HelpAbout(Game& game) : platform::Form(game.registry()), m_game(game)
 void HelpAbout::createControls(platform::FormWindow& window)
 {
     window.setWindowTitle(QStringLiteral("Belltrove!  Version 2.0"));
-    QIcon icon;
-    icon.addPixmap(QPixmap(QStringLiteral(":/pictures/game_icon_16.png")));
-    icon.addPixmap(QPixmap(QStringLiteral(":/pictures/game_icon.png")));
-    window.setWindowIcon(icon);
+    window.setWindowIcon(gameWindowIcon());
 
     QMenu* mnuFile = window.addMenu(QStringLiteral("&File"));
     window.addMenuEntry(mnuFile, QStringLiteral("E&xit"), [this] { mnuExitClick(); });
@@ -49,7 +46,7 @@ void HelpAbout::createControls(platform::FormWindow& window)
     window.setClientSizeTwips(7365, 2415);
     window.setOpensCentred(false);
     window.moveClientToTwips(885, 1665);
-    window.setBackground(QPixmap(QStringLiteral(":/pictures/about_background.png")));
+    window.setBackground(platform::loadPicture(QStringLiteral(":/pictures/about_background.png")));
 
     QWidget* client = window.client();
     Label5 = makeLabel(client,

@@ -15,14 +15,6 @@ namespace game {
 
 namespace {
 
-QIcon gameIcon()
-{
-    QIcon icon;
-    icon.addPixmap(QPixmap(QStringLiteral(":/pictures/game_icon_16.png")));
-    icon.addPixmap(QPixmap(QStringLiteral(":/pictures/game_icon.png")));
-    return icon;
-}
-
 platform::Label* makeLabel(QWidget* parent, const QString& text, int left, int top, int width,
                            int height, const QFont& font)
 {
@@ -71,7 +63,7 @@ bool IntroForm::ended() const
 void IntroForm::createControls(platform::FormWindow& window)
 {
     window.setWindowTitle(QStringLiteral("Belltrove!"));
-    window.setWindowIcon(gameIcon());
+    window.setWindowIcon(gameWindowIcon());
 
     QMenu* mnuFile = window.addMenu(QStringLiteral("&File"));
     window.addMenuEntry(mnuFile, QStringLiteral("E&xit"), [this] { mnuExitClick(); });
@@ -86,7 +78,7 @@ void IntroForm::createControls(platform::FormWindow& window)
 
     window.setFixedBorder(true);
     window.setClientSizeTwips(6795, 5865);
-    window.setBackground(QPixmap(QStringLiteral(":/pictures/intro_background.jpg")));
+    window.setBackground(platform::loadPicture(QStringLiteral(":/pictures/intro_background.jpg")));
 
     QWidget* client = window.client();
     const QFont bold12 = platform::designFont(12, true);

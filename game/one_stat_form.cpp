@@ -1,6 +1,7 @@
 #include "game/one_stat_form.h"
 
 #include "game/game.h"
+#include "platform/widgets.h"
 #include "game/sub_main.h"
 #include "platform/clock.h"
 
@@ -14,7 +15,7 @@ OneStatForm::~OneStatForm() = default;
 
 void OneStatForm::createControls(platform::FormWindow& window)
 {
-    createCommon(window, 5925);
+    createCommon(window, 5925, 3240);
     QWidget* client = window.client();
 
     Label1 = addLabel(client, QStringLiteral("Label1"), QStringLiteral("Hearing Statistics:"), 360,
@@ -48,7 +49,7 @@ void OneStatForm::createControls(platform::FormWindow& window)
 
     ImageList1 = platform::ImageList();
     for (int frame = 1; frame <= 4; ++frame)
-        ImageList1.add(QPixmap(QStringLiteral(":/pictures/machine_%1.png").arg(frame)));
+        ImageList1.add(platform::loadPicture(QStringLiteral(":/pictures/machine_%1.png").arg(frame)));
 
     // Stored running: it ticks from the window's load on.
     SmokeTimer = m_game.services().clock.createTimer();

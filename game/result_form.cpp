@@ -41,13 +41,10 @@ QString memoryRatioText(int numerator, const SubMain& subMain)
 
 ResultForm::ResultForm(Game& game) : platform::Form(game.registry()), m_game(game) {}
 
-void ResultForm::createCommon(platform::FormWindow& window, int clientWidthTwips)
+void ResultForm::createCommon(platform::FormWindow& window, int clientWidthTwips, int waveTop)
 {
     window.setWindowTitle(QStringLiteral("Belltrove!"));
-    QIcon icon;
-    icon.addPixmap(QPixmap(QStringLiteral(":/pictures/game_icon_16.png")));
-    icon.addPixmap(QPixmap(QStringLiteral(":/pictures/game_icon.png")));
-    window.setWindowIcon(icon);
+    window.setWindowIcon(gameWindowIcon());
 
     QMenu* mnuFile = window.addMenu(QStringLiteral("&File"));
     mnuPlayAgain = window.addMenuEntry(mnuFile, QStringLiteral("&Play Again"),
@@ -61,11 +58,12 @@ void ResultForm::createCommon(platform::FormWindow& window, int clientWidthTwips
 
     window.setFixedBorder(true);
     window.setClientSizeTwips(clientWidthTwips, 6135);
-    window.setBackground(QPixmap(QStringLiteral(":/pictures/result_background.jpg")));
+    window.setBackground(platform::loadPicture(QStringLiteral(":/pictures/result_background.jpg")));
     window.onKeyPress = [this](int keyAscii) { formKeyPress(keyAscii); };
 
     // Invisible while the program runs, stored without settings.
     DedozWave1 = std::make_unique<controls::VOdav>(m_game.services().sound);
+    DedozWave1->move(120, waveTop);
 }
 
 platform::Button* ResultForm::addButtons(QWidget* client, const QString& playAgainName,

@@ -42,8 +42,8 @@ public:
 protected:
     explicit ResultForm(Game& game);
 
-    // The window itself, its menus and its wave player.
-    void createCommon(platform::FormWindow& window, int clientWidthTwips);
+    // The window itself, its menus and its wave player at its stored place.
+    void createCommon(platform::FormWindow& window, int clientWidthTwips, int waveTop);
     // cmdExit and the window's Play Again button, in the tab order of the design (Exit
     // first, so that it holds the focus when the window opens); returns Play Again, whose
     // click the window wires to its own handler.

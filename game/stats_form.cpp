@@ -14,7 +14,7 @@ StatsForm::StatsForm(Game& game) : ResultForm(game) {}
 
 void StatsForm::createControls(platform::FormWindow& window)
 {
-    createCommon(window, 5910);
+    createCommon(window, 5910, 3360);
     QWidget* client = window.client();
 
     Label1 = addLabel(client, QStringLiteral("Label1"), QStringLiteral("Hearing Statistics:"), 120,
@@ -37,7 +37,7 @@ void StatsForm::createControls(platform::FormWindow& window)
                       120, 2880, 5535, 375, true, true);
     Image1 = new platform::Picture(client);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPicture(QPixmap(QStringLiteral(":/pictures/stats_picture.jpg")));
+    Image1->setPicture(platform::loadPicture(QStringLiteral(":/pictures/stats_picture.jpg")));
     platform::placeTwips(Image1, 1200, 3240, 4455, 1695);
     Label2 = addLabel(client, QStringLiteral("Label2"),
                       QStringLiteral("You have defeated the Sound Machines!"), 120, 4920, 5535, 375,

@@ -1,6 +1,7 @@
 #include "game/timed_game_form.h"
 
 #include "game/game.h"
+#include "platform/widgets.h"
 #include "game/sub_main.h"
 #include "platform/clock.h"
 
@@ -14,7 +15,7 @@ TimedGameForm::~TimedGameForm() = default;
 
 void TimedGameForm::createControls(platform::FormWindow& window)
 {
-    createCommon(window, 5955);
+    createCommon(window, 5955, 2760);
     QWidget* client = window.client();
 
     Label1 = addLabel(client, QStringLiteral("Label1"), QStringLiteral("Timed Hearing Statistics:"),
@@ -50,7 +51,7 @@ void TimedGameForm::createControls(platform::FormWindow& window)
 
     Imagelist1 = platform::ImageList();
     for (int frame = 1; frame <= 8; ++frame)
-        Imagelist1.add(QPixmap(QStringLiteral(":/pictures/machine_%1.png").arg(frame)));
+        Imagelist1.add(platform::loadPicture(QStringLiteral(":/pictures/machine_%1.png").arg(frame)));
 
     // Stored stopped: Form Load starts it once the outcome is known.
     SmokeTimer = m_game.services().clock.createTimer();

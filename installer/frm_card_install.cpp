@@ -64,7 +64,7 @@ void frmCardInstall::createControls(platform::FormWindow& window)
     window.setWindowTitle(QStringLiteral("Belltrove! Card Install - Version 1.00"));
     window.setFixedBorder(false);
     window.setWindowIcon(QIcon(QStringLiteral(":/pictures/installer_icon.png")));
-    window.setBackground(QPixmap(QStringLiteral(":/pictures/installer_background.png")));
+    window.setBackground(platform::loadPicture(QStringLiteral(":/pictures/installer_background.png")));
     QWidget* client = window.client();
     const QFont bold = designFont(9.75, true);
     const QFont plain = designFont(8.25, false);

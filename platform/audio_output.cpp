@@ -50,17 +50,27 @@ public:
         format.setChannelCount(m_sound->channels);
         format.setSampleFormat(QAudioFormat::Int16);
         m_sink = new QAudioSink(m_device, format, this);
-        QObject::connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-            if (state == QAudio::IdleState && m_allWritten)
-                finish();
-        });
         m_io = m_sink->start();
         if (!m_io || m_sink->error() == QAudio::OpenError) {
             release();
             m_owner.failed(generation);
             return;
         }
+        // Connected only now: a failing start() reports its stopped state as it returns.
+        QObject::connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+            // Idle after the last write: the device has played it all.
+            if (state == QAudio::IdleState && m_allWritten) {
+                finish();
+            } else if (state == QAudio::StoppedState) {
+                // The device went away (the sound server ended): the sound goes on
+                // silently to its end, and later ones are silent from the start.
+                const int generation = m_generation;
+                release();
+                m_owner.failed(generation);
+            }
+        });
         m_clock.start();
+        m_sincePlay.start();
         feed();
         m_feedTimer.start();
     }
@@ -82,6 +92,12 @@ private:
     {
         if (!m_sink || !m_io)
             return;
+        // Whatever the device does, a sound that does not loop is over a while after its
+        // length: the board waits for its end and must never wait for ever.
+        if (!m_loop && m_sincePlay.elapsed() > 2 * qint64(m_sound->durationMs()) + 2 * kIdleGraceMs) {
+            finish();
+            return;
+        }
         if (m_allWritten) {
             // A device that never reports Idle must not keep the sound playing forever.
             if (m_clock.elapsed() > qint64(m_sound->durationMs()) + kIdleGraceMs ||
@@ -147,7 +163,8 @@ private:
     bool m_allWritten = false;
     bool m_firstWritten = false;
     qsizetype m_position = 0;
-    QElapsedTimer m_clock;
+    QElapsedTimer m_clock;     // since the play began, then since the last write
+    QElapsedTimer m_sincePlay;
 };
 
 QtAudioOutput::QtAudioOutput() : m_thread(new QThread), m_worker(new AudioWorker(*this))

@@ -244,6 +244,10 @@ void Form::showWindow()
 {
     if (!m_window || m_window->isVisible())
         return;
+    // Centred before it shows, so that it does not appear elsewhere first, and again once
+    // its frame is known.
+    if (m_window->opensCentred())
+        m_window->centreOnScreen();
     m_window->show();
     if (m_window->opensCentred())
         m_window->centreOnScreen();

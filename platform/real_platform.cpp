@@ -99,7 +99,7 @@ class QtLauncher : public ProgramLauncher {
 public:
     bool startProgram(const QString& programPath, const QStringList& arguments) override
     {
-        return QProcess::startDetached(programPath, arguments);
+        return startOnItsOwn(programPath, arguments);
     }
     bool openDocument(const QString& filePath) override
     {
@@ -107,7 +107,21 @@ public:
             return true;
         // A session without desktop services: the desktop's opener itself, the path one
         // argument.
-        return QProcess::startDetached(QStringLiteral("xdg-open"), {filePath});
+        return startOnItsOwn(QStringLiteral("xdg-open"), {filePath});
+    }
+
+private:
+    // The started program lives on its own: it holds none of our standard streams open,
+    // so whoever reads our output (a terminal, a pipe) is not kept waiting for it.
+    static bool startOnItsOwn(const QString& programPath, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProgram(programPath);
+        process.setArguments(arguments);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        return process.startDetached();
     }
 };
 

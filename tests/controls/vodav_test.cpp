@@ -190,6 +190,8 @@ TEST(VOdavSize, AnyResizeLeavesItFourHundredEightyTwipsSquare)
     EXPECT_EQ(player.Height(), 480);
     EXPECT_EQ(player.Left(), 120);
     EXPECT_EQ(player.Top(), 1200);
+    // Its look in design views is one of the program's pictures.
+    EXPECT_EQ(VOdav::designPicture().size(), QSize(32, 32));
 }
 
 } // namespace

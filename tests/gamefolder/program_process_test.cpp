@@ -168,7 +168,7 @@ TEST(GameProgram, StartedFromTheReadyFolderShowsItsSetupScreenAndEndsWhenItIsClo
     VirtualDisplay screen(x);
     if (!screen.display())
         GTEST_SKIP() << "Xvfb is not available";
-    gamefolder::ReadyFolderCopy folder;
+    gamefolder::ReadyFolderCopy folder(true);
     ASSERT_TRUE(folder.ok());
 
     QProcess game;

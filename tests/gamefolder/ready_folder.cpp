@@ -25,13 +25,15 @@ QStringList itemsByLine(const QString& path)
 
 } // namespace
 
-ReadyFolderCopy::ReadyFolderCopy()
+ReadyFolderCopy::ReadyFolderCopy(bool withPrograms)
 {
     const QDir source(QStringLiteral(BELLTROVE_GAME_DIR));
     if (!m_dir.isValid() || !source.exists())
         return;
     m_ok = true;
     for (const QFileInfo& entry : source.entryInfoList(QDir::Files)) {
+        if (entry.isExecutable() && !withPrograms)
+            continue;
         const QString target = m_dir.filePath(entry.fileName());
         m_ok = QFile::copy(entry.filePath(), target) && m_ok;
         QFile::setPermissions(target, entry.permissions());
@@ -59,18 +61,6 @@ QList<Category> shippedCategories(const QString& iniPath)
         categories.append({statement.left(dot), dot < 0 ? QString() : statement.mid(dot + 1)});
     }
     return categories;
-}
-
-std::optional<Soundset> readSoundsetFile(const QString& path)
-{
-    std::optional<QString> title;
-    for (const QString& item : itemsByLine(path)) {
-        if (!title && item.startsWith(QLatin1String("name:"), Qt::CaseInsensitive))
-            title = item.mid(5).trimmed();
-        else if (title && item.startsWith(QLatin1String("prefix:"), Qt::CaseInsensitive))
-            return Soundset{*title, item.mid(7).trimmed()};
-    }
-    return std::nullopt;
 }
 
 } // namespace gamefolder

@@ -9,9 +9,11 @@
 namespace gamefolder {
 
 // A private copy of the game folder as the build assembles it, so a test may change it.
+// The two programs are copied only when asked for: they are large, and a test on the fake
+// platform does not run them.
 class ReadyFolderCopy {
 public:
-    ReadyFolderCopy();
+    explicit ReadyFolderCopy(bool withPrograms = false);
     bool ok() const { return m_ok; }
     QString path() const { return m_dir.path(); }
     QString file(const QString& name) const { return m_dir.filePath(name); }
@@ -34,13 +36,5 @@ struct Category {
 };
 // The category lines of a shipped chimlet.ini: one per line, with or without quotes.
 QList<Category> shippedCategories(const QString& iniPath);
-
-// A soundset as its .KXQ file describes it.
-struct Soundset {
-    QString title;
-    QString prefix;
-};
-// The title and prefix fields of a shipped .KXQ file; nothing when either is missing.
-std::optional<Soundset> readSoundsetFile(const QString& path);
 
 } // namespace gamefolder

@@ -2,6 +2,7 @@
 
 #include "game/sound_files.h"
 #include "game/sub_main.h"
+#include "installer/soundset_files.h"
 #include "platform/sound_channel.h"
 #include "tests/support/fixtures.h"
 
@@ -35,7 +36,7 @@ QStringList soundFilesOf(const QString& folder, const QString& categoryPrefix)
 
 TEST(ReadyGameFolder, HoldsBothProgramsTheFirstSettingsAndEveryInterfaceSound)
 {
-    ReadyFolderCopy folder;
+    ReadyFolderCopy folder(true);
     ASSERT_TRUE(folder.ok()) << "the build has not assembled " BELLTROVE_GAME_DIR;
     for (const QString& program : {QStringLiteral("belltrove game"), QStringLiteral("belltrove sound install")}) {
         const QFileInfo info(folder.file(program));
@@ -151,17 +152,18 @@ TEST(InstallCdFolder, EverySoundsetFileYieldsASoundsetThatTheGameFolderHoldsAsAC
     const auto categories = gamefolder::shippedCategories(folder.file(QStringLiteral("chimlet.ini")));
     for (const QString& file : soundsetFiles) {
         SCOPED_TRACE(file.toStdString());
-        const auto soundset = gamefolder::readSoundsetFile(cd + QLatin1Char('/') + file);
-        ASSERT_TRUE(soundset.has_value());
-        EXPECT_FALSE(soundset->title.isEmpty());
-        const QStringList onDisc = soundFilesOf(cd, soundset->prefix);
+        const auto read = installer::readSoundsetFile(cd + QLatin1Char('/') + file);
+        ASSERT_EQ(read.outcome, installer::SoundsetFile::Outcome::Soundset);
+        const installer::Soundset& soundset = read.soundset;
+        EXPECT_FALSE(soundset.name.isEmpty());
+        const QStringList onDisc = soundFilesOf(cd, soundset.prefix);
         EXPECT_GE(onDisc.size(), kLargeBoardPairs);
-        EXPECT_EQ(onDisc, soundFilesOf(folder.path(), soundset->prefix));
+        EXPECT_EQ(onDisc, soundFilesOf(folder.path(), soundset.prefix));
         const bool installed = std::any_of(categories.begin(), categories.end(), [&](const auto& c) {
-            return c.name == soundset->title && c.prefix == soundset->prefix;
+            return c.name == soundset.name && c.prefix == soundset.prefix;
         });
-        EXPECT_TRUE(installed) << "no category line " << soundset->title.toStdString() << "."
-                               << soundset->prefix.toStdString();
+        EXPECT_TRUE(installed) << "no category line " << soundset.name.toStdString() << "."
+                               << soundset.prefix.toStdString();
     }
 }
 

@@ -77,6 +77,38 @@ void endProcesses(const std::set<pid_t>& pids)
         kill(pid, SIGKILL);
 }
 
+// Ends every process whose program lies in `folder`, also one that a program started just
+// before it was ended; a test leaves nothing of its own running behind.
+void endProcessesIn(const QString& folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 1000) {
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const pid_t pid = entry.toInt(&number);
+            if (!number)
+                continue;
+            const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+            if (exe.startsWith(root)) {
+                kill(pid, SIGKILL);
+                quiet.restart();
+            }
+        }
+        QThread::msleep(50);
+    }
+}
+
+// Starts a program on its own, holding none of the test's output streams open.
+bool startOnItsOwn(QProcess& process, qint64* pid)
+{
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached(pid);
+}
+
 // Watches a folder for files being opened.
 class OpenWatch {
 public:
@@ -286,7 +318,7 @@ TEST(Programs, AGameWithoutValidCategoriesStartsTheRealInstaller)
     game.setProgram(QDir(folder).filePath(kGame));
     game.setWorkingDirectory(work.path());
     qint64 gamePid = 0;
-    ASSERT_TRUE(game.startDetached(&gamePid));
+    ASSERT_TRUE(startOnItsOwn(game, &gamePid));
 
     // The user answers the game's two messages; the game then starts the installer.
     const QString installerProgram = QDir(folder).filePath(kInstaller);
@@ -306,6 +338,7 @@ TEST(Programs, AGameWithoutValidCategoriesStartsTheRealInstaller)
     const std::set<pid_t> games = processesOf(QDir(folder).filePath(kGame));
     endProcesses(installers);
     endProcesses(games);
+    endProcessesIn(folder);
     answered.removeDuplicates();
     EXPECT_EQ(answered, (QStringList{"Belltrove! Error!", "Belltrove!"}));
     EXPECT_TRUE(installerShown) << "windows on the display: "
@@ -360,6 +393,7 @@ TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
     const std::set<pid_t> installers = processesOf(QDir(folder).filePath(kInstaller));
     endProcesses(running);
     endProcesses(installers);
+    endProcessesIn(folder);
     EXPECT_TRUE(readCategories) << "the started game never opened its category file";
     EXPECT_EQ(running.size(), 1u) << "the game is not running";
     EXPECT_TRUE(installers.empty()) << "the game found no valid category and started the installer";
@@ -395,7 +429,7 @@ TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
     installer.setProgram(QDir(folder).filePath(kInstaller));
     installer.setWorkingDirectory(cd);
     qint64 installerPid = 0;
-    ASSERT_TRUE(installer.startDetached(&installerPid));
+    ASSERT_TRUE(startOnItsOwn(installer, &installerPid));
     const QString window = QStringLiteral("Belltrove! Card Install - Version 1.00");
     const bool opened = display.waitForWindow(window, 20000);
 
@@ -429,6 +463,7 @@ TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
     const std::set<pid_t> installers = processesOf(QDir(folder).filePath(kInstaller));
     endProcesses(games);
     endProcesses(installers);
+    endProcessesIn(folder);
 
     ASSERT_TRUE(opened) << "the installer's window never showed";
     EXPECT_EQ(installed, "\"[Belltrove]\"\r\n\"category=Test Bells.TBL\"\r\n");

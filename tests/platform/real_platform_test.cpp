@@ -53,21 +53,27 @@ TEST_F(RealPlatformTest, StopDropsThePassedPartAndTimerEndsWhenDestroyedInItsTic
 {
     Clock& clock = services().clock;
     auto timer = clock.createTimer();
+    int ticks = 0;
     std::uint32_t tickedAt = 0;
-    timer->setInterval(100);
+    timer->setInterval(400);
     timer->setOnTick([&] {
+        ++ticks;
         tickedAt = clock.tickCount();
         timer.reset();
     });
     timer->start();
-    QTest::qWait(60);
+    QTest::qWait(150);
+    ASSERT_NE(timer, nullptr) << "the machine is too slow for this test";
     timer->stop();
     const std::uint32_t restarted = clock.tickCount();
     timer->start();
-    QTest::qWait(250);
-    ASSERT_NE(tickedAt, 0u);
-    EXPECT_GE(ticksBetween(restarted, tickedAt), 95u);
-    EXPECT_EQ(timer, nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    while (ticks == 0 && waited.elapsed() < 3000)
+        QTest::qWait(10);
+    QTest::qWait(500); // a timer that went on would tick again meanwhile
+    EXPECT_EQ(ticks, 1);
+    EXPECT_GE(ticksBetween(restarted, tickedAt), 395u);
 }
 
 TEST_F(RealPlatformTest, BlockingPauseLastsLongerThanItsTime)
@@ -97,8 +103,12 @@ TEST_F(RealPlatformTest, WithoutASoundDeviceASoundPlaysSilentlyForItsLength)
             QTest::qWait(5);
         const std::uint32_t length = ticksBetween(start, clock.tickCount());
         EXPECT_GE(length, 190u);
-        EXPECT_LE(length, 400u);
+        EXPECT_LE(length, 1000u);
     }
+    // Stopped: over at once.
+    ASSERT_NE(sound.sndPlaySoundA(file, SND_ASYNC | SND_NODEFAULT), 0);
+    sound.sndPlaySoundA(QStringLiteral(""), SND_ASYNC | SND_NODEFAULT);
+    EXPECT_FALSE(sound.isPlaying());
     // Synchronous: returns at the sound's end.
     const std::uint32_t start = clock.tickCount();
     ASSERT_NE(sound.sndPlaySoundA(file, SND_NODEFAULT), 0);

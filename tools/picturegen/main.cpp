@@ -407,6 +407,15 @@ void soundMachine(QPainter& p, const QRectF& r, int lights, int smoke, bool burn
     }
     if (lights > 0)
         soundWaves(p, QPointF(44, 100), 14 + 4 * ((lights - 1) % 4), 2 + lights % 2, QColor(255, 240, 150, 220), 2);
+    if (burnt) {
+        // Charred: the whole board darkened, blackest around the chip that blew.
+        QRadialGradient soot(QPointF(32, 50), 90);
+        soot.setColorAt(0, QColor(10, 6, 2, 220));
+        soot.setColorAt(1, QColor(30, 20, 10, 110));
+        p.setPen(Qt::NoPen);
+        p.setBrush(soot);
+        p.drawRoundedRect(board, 5, 5);
+    }
     if (burnt || smoke > 0) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(20, 15, 10, 160));
@@ -431,17 +440,23 @@ void soundMachine(QPainter& p, const QRectF& r, int lights, int smoke, bool burn
     p.restore();
 }
 
+// The result screens show this picture and the animation frames on top of their background,
+// so both are cut from it at the places the windows give them and blend into the room.
+QImage resultBackgroundPart(const QRect& place)
+{
+    return resultBackground().copy(place).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 QImage statsPicture()
 {
-    QImage img = canvas(297, 113);
+    QImage img = resultBackgroundPart(QRect(80, 216, 297, 113));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    room(p, img.rect(), 80, QPointF(148, 0));
     // Four Sound Machines on the table; the third has burnt out.
     for (int i = 0; i < 4; ++i) {
-        const QRectF r(22 + i * 68, 18, 50, 70);
-        p.fillRect(r.translated(4, 3), QColor(0, 0, 0, 60));
-        soundMachine(p, r, i == 2 ? 0 : i + 1, 0, i == 2);
+        const QRectF r(22 + i * 68, 20, 50, 70);
+        p.fillRect(r.translated(4, 3), QColor(0, 0, 0, 70));
+        soundMachine(p, r, i == 2 ? 0 : i + 1, i == 2 ? 3 : 0, i == 2);
     }
     return img;
 }
@@ -449,12 +464,10 @@ QImage statsPicture()
 // Frames 1..4: smoke rising from the Sound Machine on the table; 5..8: its lights lit.
 QImage machineFrame(int frame)
 {
-    QImage img = canvas(113, 185);
+    QImage img = resultBackgroundPart(QRect(272, 104, 113, 185));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    // The table's edge lies where the result screens' background has it behind this picture.
-    room(p, img.rect(), 86, QPointF(56, 0));
-    const QRectF board(14, 36, 85, 118);
+    const QRectF board(14, 40, 85, 118);
     p.fillRect(board.translated(5, 4), QColor(0, 0, 0, 70));
     const bool lit = frame > 4;
     soundMachine(p, board, lit ? frame - 4 : 0, lit ? 0 : frame, false);

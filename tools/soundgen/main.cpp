@@ -13,8 +13,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,7 @@ void writeInterfaceSounds(const QDir& dir)
     Buffer swish = noise(0.5, 3);
     for (std::size_t i = 0; i < swish.size(); ++i) {
         const double t = double(i) / kRate;
-        swish[i] *= float(std::sin(3.14159 * t / 0.5) * (0.3 + t));
+        swish[i] *= float(std::sin(std::numbers::pi * t / 0.5) * (0.3 + t));
     }
     mixAt(swish, sequence(Timbre::Glock, {79, 74}, 0.2, 0.25), 0.05, 0.3);
     save(out("_shuff1.wav"), swish, 0.3, 0.6, 0.4);
@@ -111,7 +113,7 @@ Soundset instruments()
     };
     const Voice voices[] = {{Timbre::Bell, 72},  {Timbre::Marimba, 60}, {Timbre::Pluck, 52},
                             {Timbre::Organ, 55}, {Timbre::Flute, 74},   {Timbre::Brass, 50},
-                            {Timbre::Chip, 67},  {Timbre::Kalimba, 62}};
+                            {Timbre::Chip, 67},  {Timbre::Strings, 57}};
     // Each instrument plays a held note, a rising fifth and a falling triad, so two sounds
     // of the set differ in colour, in pitch or in tune.
     for (const Voice& v : voices) {
@@ -127,19 +129,34 @@ Soundset chords()
     Soundset set{QStringLiteral("Chords"), QStringLiteral("CHORD"), QStringLiteral("CHORD.KXQ"), {}};
     const std::vector<std::vector<int>> qualities = {
         {0, 4, 7}, {0, 3, 7}, {0, 3, 6}, {0, 4, 8}, {0, 5, 7}, {0, 4, 7, 10}, {0, 4, 7, 11}, {0, 3, 7, 10}};
+    // Each kind of chord in three ways: held by strings, strummed, rolled on bells. Every
+    // other chord is stabbed twice, strummed upwards or rolled downwards, so that two chords
+    // of a similar colour still differ in rhythm.
     for (std::size_t q = 0; q < qualities.size(); ++q) {
         const int shift = int(q * 5 % 12);
+        const bool other = q % 2 == 1;
         Buffer block;
-        for (int step : qualities[q])
-            mixAt(block, note(Timbre::Strings, noteHz(48 + shift + step), 1.1), 0);
+        for (int step : qualities[q]) {
+            if (other) {
+                mixAt(block, note(Timbre::Strings, noteHz(48 + shift + step), 0.35), 0);
+                mixAt(block, note(Timbre::Strings, noteHz(48 + shift + step), 0.6), 0.4);
+            } else {
+                mixAt(block, note(Timbre::Strings, noteHz(48 + shift + step), 1.1), 0);
+            }
+        }
         Buffer strum;
-        for (std::size_t i = 0; i < qualities[q].size(); ++i)
-            mixAt(strum, note(Timbre::Pluck, noteHz(52 + shift + qualities[q][i]), 1.1), 0.035 * double(i));
+        const std::size_t strings = qualities[q].size();
+        for (std::size_t i = 0; i < strings; ++i) {
+            const std::size_t order = other ? strings - 1 - i : i;
+            mixAt(strum, note(Timbre::Pluck, noteHz(52 + shift + qualities[q][i]), 1.1), 0.035 * double(order));
+        }
         Buffer arpeggio;
-        std::vector<int> up = qualities[q];
-        up.push_back(12);
-        for (std::size_t i = 0; i < up.size(); ++i)
-            mixAt(arpeggio, note(Timbre::Bell, noteHz(67 + shift / 2 + up[i]), 0.6), 0.11 * double(i));
+        std::vector<int> tones = qualities[q];
+        tones.push_back(12);
+        if (other)
+            std::reverse(tones.begin(), tones.end());
+        for (std::size_t i = 0; i < tones.size(); ++i)
+            mixAt(arpeggio, note(Timbre::Bell, noteHz(67 + shift / 2 + tones[i]), 0.6), 0.11 * double(i));
         set.sounds.push_back(block);
         set.sounds.push_back(strum);
         set.sounds.push_back(arpeggio);

@@ -4,7 +4,9 @@
 #include "game/intro_form.h"
 
 #include <QAction>
+#include <QFile>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QTest>
 
 namespace resultstests {
@@ -162,8 +164,11 @@ TEST_P(EveryResultScreen, PlayAgainOpensTheSetupScreenThenClosesAndSilencesThisW
         EXPECT_TRUE(run.introForm().window()->isVisible());
         // Had the setup screen not opened first, the last window closing would have ended it.
         EXPECT_FALSE(run.registry().programEnded());
-        // Whatever played when the window closed (the closing sound, or the setup screen's
-        // own sound that cut it off) has stopped.
+        // The setup screen's load cut the closing sound off with its own, which the
+        // closing window then stopped at once.
+        const QStringList heard = platform.sound.heard();
+        EXPECT_EQ(heard.first(), "_win1.wav");
+        EXPECT_EQ(heard.last(), "_sw04.wav");
         EXPECT_FALSE(platform.sound.isPlaying());
     }
 }
@@ -193,6 +198,38 @@ TEST_P(EveryResultScreen, EscPressesExitOnlyWhereTheWindowHasACancelButton)
     game::ResultForm& form = GetParam().open(game);
     QTest::keyClick(form.window(), Qt::Key_Escape);
     EXPECT_EQ(form.isLoaded(), !GetParam().escCloses);
+}
+
+TEST_F(ResultScreenTest, PlayAgainReadsThePreferencesAndCategoriesAsEditedDuringTheGame)
+{
+    openOneStat(game);
+    folder.writeCfg(QStringLiteral("\"plyr1=Zed\"\r\n\"inter=on\"\r\n"));
+    folder.writeIni(QStringLiteral("\"category=Bells.bel\"\r\n\"CATEGORY=Gongs.gon\"\r\n"));
+
+    game.oneStatForm().cmdRestart->click();
+
+    const game::IntroForm& setup = game.introForm();
+    ASSERT_TRUE(setup.isLoaded());
+    EXPECT_EQ(setup.Player[1]->text(), "Zed");
+    EXPECT_EQ(setup.labAutoShuffle->text(), "on");
+    EXPECT_EQ(setup.Choose_Category->count(), 3);
+    EXPECT_EQ(setup.Choose_Category->itemText(2), "Gongs");
+}
+
+// A preferences file gone since the game began: the setup screen's load ends the program, and
+// Play Again does nothing more.
+TEST_F(ResultScreenTest, PlayAgainEndsWithTheProgramWhenTheSetupScreenCannotLoad)
+{
+    game::ResultForm& form = openTimed(game);
+    QFile::remove(folder.file("chimlet.cfg"));
+
+    form.mnuPlayAgain->trigger();
+
+    EXPECT_TRUE(game.registry().programEnded());
+    ASSERT_EQ(fake.messages.shown.size(), 1u);
+    EXPECT_EQ(fake.messages.shown[0].text, "CHIMLET.CFG not found in current directory.");
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_FALSE(game.introForm().isLoaded());
 }
 
 TEST_F(ResultScreenTest, EnterPressesTheFocusedButtonOfOneStatForm)
