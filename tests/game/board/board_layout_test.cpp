@@ -72,9 +72,14 @@ TEST_P(BoardLayout, RightAfterLoadEveryPlaceIsEmptyAndTheDealFollowsAStoredOrder
     game::SubMain& vars = f.game.subMain();
     vars.Score = {0, 3, 4, 5, 6};
     vars.CardTurnCount.fill(7);
+    const int seedingsBefore = f.fake.random.seedings;
     f.board().show();
     game::GameFormLarge& b = f.board();
     const int cards = 2 * c.pairs;
+    // Three seedings per pair and none for a redraw: a redraw seeded again from the same
+    // second would draw the same number again and again.
+    const int seedingsOfPairing = seedingsBefore + 3 * c.pairs;
+    EXPECT_EQ(f.fake.random.seedings, seedingsOfPairing);
 
     for (int i = 1; i <= cards; ++i) {
         EXPECT_EQ(b.coverShown(i), 3);
@@ -119,6 +124,7 @@ TEST_P(BoardLayout, RightAfterLoadEveryPlaceIsEmptyAndTheDealFollowsAStoredOrder
         EXPECT_FALSE(b.card[i]->isEnabled());
     }
     EXPECT_EQ(b.IntroTimerFunction, 2);
+    EXPECT_EQ(f.fake.random.seedings, seedingsOfPairing); // the deal's draw seeds nothing
 
     // Play starts 100 ms after the last card; places take clicks once "_chng1.wav" ended.
     f.fake.clock.advance(100);
@@ -229,6 +235,26 @@ TEST(BoardListing, TheMixLeavesOutZeroCategoriesAndDealsFoldersThatMatch)
     EXPECT_TRUE(dealt.contains("BEL99.wav"));
     EXPECT_EQ(dealt.size(), 10);
     EXPECT_EQ(f.game.subMain().CategoryPrefix[2], "0SEC");
+}
+
+// The listing holds at most 1000 names: a full list takes nothing from later categories.
+TEST(BoardListing, TheMixDealsOnlyFromTheFirstThousandNamesListed)
+{
+    BoardFixture f(10, 1, 0);
+    f.folder.addSounds("BEL", 1000, 10);
+    f.folder.addSounds("ZED", 10, 10);
+    game::SubMain& vars = f.game.subMain();
+    vars.CategoryName[2] = "Zeds";
+    vars.CategoryPrefix[2] = "ZED";
+    vars.CategoryCount = 2;
+    vars.SelectedCategory = 0;
+    // The first pair's file is the last name of the list.
+    f.fake.random.scripted = {0.99999};
+    f.board().show();
+    ASSERT_TRUE(f.board().isLoaded());
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_TRUE(f.board().CardSound[i].startsWith("BEL"))
+            << f.board().CardSound[i].toStdString();
 }
 
 struct TooFewCase {

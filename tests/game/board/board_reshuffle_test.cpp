@@ -48,6 +48,7 @@ TEST_P(TenthPair, StartsTheReshuffleInPlaceOfWhatWouldFollow)
     f.fake.sound.setDuration("_shuff1.wav", 500);
     f.openAndStart();
     game::GameFormLarge& b = f.board();
+    const int seedings = f.fake.random.seedings;
     for (int judged = 1; judged <= 9; ++judged)
         f.playPair(f.findMismatch());
     EXPECT_TRUE(effects(f.fake.sound.heard()).count("_shuff1.wav") == 0);
@@ -84,6 +85,7 @@ TEST_P(TenthPair, StartsTheReshuffleInPlaceOfWhatWouldFollow)
     EXPECT_EQ(effects(f.heardSince(mark)), c.effectsOfTenth);
     EXPECT_EQ(b.ReshuffleCount, 0);
     EXPECT_EQ(b.Label2->text() != playerBefore, c.turnPasses);
+    EXPECT_EQ(f.fake.random.seedings, seedings); // the twinkle and the deal-back never seed
 
     // Every pair still stands on two places, and only those places take clicks.
     QStringList names = soundsOnBoard(b);
