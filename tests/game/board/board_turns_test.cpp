@@ -219,6 +219,17 @@ TEST_P(CutSecondSound, EndsTheSecondSoundAtOnceButNothingElse)
     cutShort(f, GetParam());
     f.fake.clock.advance(20);
     EXPECT_TRUE(f.fake.sound.playing().endsWith("_ding2.wav"));
+
+    // Nor during the match sound that follows a second sound cut short.
+    f.fake.sound.setDuration("_match1.wav", 3000);
+    const auto [p, q] = f.findPair();
+    f.click(p);
+    f.click(q);
+    cutShort(f, GetParam());
+    ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return b.SoundFunction == 2; }));
+    cutShort(f, GetParam());
+    f.fake.clock.advance(100);
+    EXPECT_TRUE(f.fake.sound.playing().endsWith("_match1.wav"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CutSecondSound,
