@@ -313,11 +313,41 @@ TEST(BoardTurns, ASecondGameInTheRunContinuesTurnOrderAndFlash)
     EXPECT_EQ(b.Label4->text(), "0");
     EXPECT_EQ(b.Label3->text(), "Matches:");
     EXPECT_EQ(b.SecondSoundCard, 0);
+    f.fake.sound.setDuration("_match1.wav", 3000);
     const auto [a, c] = f.findPair();
     f.click(a);
     f.click(c);
     ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return b.coverShown(a) >= 4; }));
     EXPECT_EQ(b.coverShown(a), lastFrame % 4 + 1 + 3);
+
+    // The first game's end let its closing sound play on; leaving this one stops its sound.
+    b.window()->close();
+    EXPECT_FALSE(f.fake.sound.isPlaying());
+}
+
+// A board left with a first card turned and nine pairs counted towards a reshuffle: the
+// next game's first click turns a first card, and its first pair does not reshuffle.
+TEST(BoardTurns, AGameLeftMidTurnLeavesNothingForTheNext)
+{
+    BoardFixture f;
+    f.game.subMain().IntermittentShuffle = game::kTrue;
+    f.game.helpAbout().show(); // keeps the program alive between the games
+    f.openAndStart();
+    for (int judged = 1; judged <= 9; ++judged)
+        f.playPair(f.findMismatch());
+    f.click(f.findMismatch().first);
+    f.board().window()->close();
+
+    f.openAndStart();
+    game::GameFormLarge& b = f.board();
+    const auto [a, c] = f.findMismatch();
+    f.click(a);
+    EXPECT_EQ(b.coverShown(a), 2);
+    EXPECT_EQ(f.enabledPlaces().size(), 20u);
+    const size_t mark = f.fake.sound.requests.size();
+    f.click(c);
+    ASSERT_TRUE(f.waitIdle());
+    EXPECT_EQ(f.heardSince(mark), (QStringList{b.CardSound[c], "_ding2.wav"}));
 }
 
 // A click goes to the topmost visible control under the pointer.
