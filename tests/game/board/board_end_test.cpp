@@ -101,11 +101,16 @@ TEST(Countdown, StopsWhenTheLastPairOfAOnePlayerBoardIsJudged)
     EXPECT_FALSE(f.fake.sound.heard().contains("_timelos.wav"));
 }
 
-TEST(Countdown, StandsStillWhileTheSecondCardsSoundPlays)
+class CountdownPause : public ::testing::TestWithParam<int> {};
+
+// After the pause the clock runs on through the ding of one player and through the
+// turn-pass sound of two: a later turn pass does not start it afresh.
+TEST_P(CountdownPause, StandsStillWhileTheSecondCardsSoundPlays)
 {
-    BoardFixture f;
+    BoardFixture f(10, GetParam());
     for (int i = 1; i <= 25; ++i)
         f.fake.sound.setDuration(QStringLiteral("BEL%1.wav").arg(i, 2, 10, QLatin1Char('0')), 3000);
+    f.fake.sound.setDuration("_chng1.wav", 600);
     makeTimed(f, "1:00");
     f.openAndStart();
     game::GameFormLarge& b = f.board();
@@ -115,13 +120,19 @@ TEST(Countdown, StandsStillWhileTheSecondCardsSoundPlays)
     f.click(c);
     f.fake.clock.advance(2900);
     EXPECT_EQ(b.labTimeDisplay->text(), "1:00");
-    ASSERT_TRUE(f.waitIdle());
+    ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return b.SecondSoundCard == 0; }));
     // The half second before the pause is dropped: a full second after the restart.
     f.fake.clock.advance(990);
     EXPECT_EQ(b.labTimeDisplay->text(), "1:00");
     f.fake.clock.advance(20);
     EXPECT_EQ(b.labTimeDisplay->text(), "0:59");
 }
+
+INSTANTIATE_TEST_SUITE_P(Players, CountdownPause, ::testing::Values(1, 2),
+                         [](const auto& info) {
+                             return info.param == 1 ? std::string("OnePlayer")
+                                                    : std::string("TwoPlayers");
+                         });
 
 struct EndCase {
     const char* name;
