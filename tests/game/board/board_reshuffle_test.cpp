@@ -136,6 +136,34 @@ TEST(Reshuffle, TheLastPairNeverReshufflesEvenAsTheTenth)
     EXPECT_TRUE(f.game.oneStatForm().isLoaded());
 }
 
+// A failed pair of two players left its turn pass pending when the board was closed in
+// the reshuffle; a one-player game after it keeps its player after its own reshuffle.
+TEST(Reshuffle, ABoardLeftDuringAReshuffleLeavesNoTurnPassForTheNextGame)
+{
+    BoardFixture f(10, 2);
+    f.game.subMain().IntermittentShuffle = game::kTrue;
+    f.game.helpAbout().show(); // keeps the program alive between the games
+    f.fake.sound.setDuration("_shuff1.wav", 5000);
+    f.openAndStart();
+    for (int judged = 1; judged <= 9; ++judged)
+        f.playPair(f.findMismatch());
+    const auto tenth = f.findMismatch();
+    f.click(tenth.first);
+    f.click(tenth.second);
+    ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return f.board().SoundFunction == 4; }));
+    f.board().window()->close();
+
+    f.game.subMain().PlayerCount = 1;
+    f.fake.sound.setDuration("_shuff1.wav", 100);
+    f.openAndStart();
+    for (int judged = 1; judged <= 9; ++judged)
+        f.playPair(f.findMismatch());
+    const size_t mark = f.fake.sound.requests.size();
+    f.playPair(f.findMismatch());
+    EXPECT_EQ(effects(f.heardSince(mark)), (QStringList{"_shuff1.wav", "_shuff2.wav"}));
+    EXPECT_TRUE(f.idle());
+}
+
 // The clock runs on through a reshuffle; running out then ends it with the board.
 TEST(Reshuffle, ATimeOutDuringTheReshuffleEndsTheGame)
 {
