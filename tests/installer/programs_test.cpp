@@ -154,27 +154,23 @@ public:
         m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!m_x11 || !load())
             return;
-        for (int number = 90 + getpid() % 50; number < 190 && !m_display; ++number) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
-                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            m_server.setProgram(QStringLiteral("Xvfb"));
-            m_server.setArguments({QStringLiteral(":%1").arg(number), "-nolisten", "tcp", "-screen",
-                                   "0", "1024x768x24"});
-            m_server.start();
-            if (!m_server.waitForStarted(5000))
-                return;
-            m_name = QStringLiteral(":%1").arg(number).toLatin1();
-            QElapsedTimer timer;
-            timer.start();
-            while (!m_display && timer.elapsed() < 10000 && m_server.state() == QProcess::Running) {
+        // A window may vanish while it is looked at (a message box being answered): the
+        // request then fails, which must not end the test process as Xlib's default does.
+        m_setErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const QString name = testsupport::startVirtualDisplay(m_server);
+        if (name.isEmpty())
+            return;
+        m_name = name.toLatin1();
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_display && timer.elapsed() < 10000 && m_server.state() == QProcess::Running) {
+            m_display = m_open(m_name.constData());
+            if (!m_display)
                 QThread::msleep(50);
-                m_display = m_open(m_name.constData());
-            }
-            if (!m_display) {
-                m_server.kill();
-                m_server.waitForFinished();
-            }
+        }
+        if (!m_display) {
+            m_server.kill();
+            m_server.waitForFinished();
         }
     }
     ~VirtualDisplay()
@@ -249,7 +245,7 @@ private:
                symbol(m_attributes, "XGetWindowAttributes") &&
                symbol(m_setFocus, "XSetInputFocus") && symbol(m_send, "XSendEvent") &&
                symbol(m_keycode, "XKeysymToKeycode") && symbol(m_flush, "XFlush") &&
-               symbol(m_sync, "XSync");
+               symbol(m_sync, "XSync") && symbol(m_setErrorHandler, "XSetErrorHandler");
     }
     QMap<QString, Window> shownWindows()
     {
@@ -290,6 +286,7 @@ private:
     decltype(&XSendEvent) m_send = nullptr;
     decltype(&XKeysymToKeycode) m_keycode = nullptr;
     decltype(&XFlush) m_flush = nullptr;
+    decltype(&XSetErrorHandler) m_setErrorHandler = nullptr;
     decltype(&XSync) m_sync = nullptr;
 };
 
