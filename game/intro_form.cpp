@@ -304,21 +304,12 @@ void IntroForm::mnuRunClick()
 
 void IntroForm::mnuEditINIClick()
 {
-    const platform::Services& services = m_game.services();
-    services.messages.show(
-        QStringLiteral("NOTE:  INI Changes will not take place until you re-run this program, or "
-                       "choose PLAY AGAIN at the end of this game"),
-        QStringLiteral("Belltrove! Information"), platform::MessageIcon::Information,
-        platform::MessageButtons::Ok);
-    services.launcher.openDocument(
-        platform::resolveNoCase(services.programFolder, QStringLiteral("chimlet.ini")));
+    m_game.editCategoryFile();
 }
 
 void IntroForm::mnuHowToClick()
 {
-    const platform::Services& services = m_game.services();
-    services.launcher.openDocument(
-        platform::resolveNoCase(services.programFolder, QStringLiteral("chimlet.txt")));
+    m_game.openHelpText();
 }
 
 void IntroForm::mnuHelpAboutClick()
