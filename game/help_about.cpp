@@ -1,7 +1,6 @@
 #include "game/help_about.h"
 
 #include "game/game.h"
-#include "platform/files.h"
 #include "platform/widgets.h"
 
 #include <QIcon>
