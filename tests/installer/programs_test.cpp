@@ -109,6 +109,20 @@ bool startOnItsOwn(QProcess& process, qint64* pid)
     return process.startDetached(pid);
 }
 
+// An install disc below `root` with one soundset, "Test Bells" (prefix TBL, 21 sounds); the
+// path of its soundset folder.
+QString makeSoundsetDisc(const QString& root)
+{
+    const QString cd = QDir(root).filePath("Belltrove Install/Soundset");
+    QDir().mkpath(cd);
+    testsupport::writeText(QDir(cd).filePath("bells.kxq"), "name: Test Bells\r\nprefix: TBL\r\n");
+    for (int i = 1; i <= 21; ++i)
+        testsupport::writeWav(
+            QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))),
+            100 + i * 10);
+    return cd;
+}
+
 // Watches a folder for files being opened.
 class OpenWatch {
 public:
@@ -354,13 +368,7 @@ TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
     // A category file without any valid category: a game that read it would not stay on
     // its setup screen.
     testsupport::writeText(QDir(folder).filePath("chimlet.ini"), "[Belltrove]\r\n");
-    const QString cd = work.filePath("cd/Belltrove Install/Soundset");
-    QDir().mkpath(cd);
-    testsupport::writeText(QDir(cd).filePath("bells.kxq"), "name: Test Bells\r\nprefix: TBL\r\n");
-    for (int i = 1; i <= 21; ++i)
-        testsupport::writeWav(
-            QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))),
-            100 + i * 10);
+    const QString cd = makeSoundsetDisc(work.filePath("cd"));
 
     // The installer's window with the machine's real way of starting programs.
     platform::RealPlatform real;
@@ -409,13 +417,7 @@ TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
     ASSERT_TRUE(copyFolder(BELLTROVE_GAME_DIR, folder));
     // Until the install, the category file names no category the game could use.
     testsupport::writeText(QDir(folder).filePath("chimlet.ini"), "[Belltrove]\r\n");
-    const QString cd = work.filePath("cd/Belltrove Install/Soundset");
-    QDir().mkpath(cd);
-    testsupport::writeText(QDir(cd).filePath("bells.kxq"), "name: Test Bells\r\nprefix: TBL\r\n");
-    for (int i = 1; i <= 21; ++i)
-        testsupport::writeWav(
-            QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))),
-            100 + i * 10);
+    const QString cd = makeSoundsetDisc(work.filePath("cd"));
 
     // The installer opens in the folder it was started in: the soundset folder.
     QProcess installer;
