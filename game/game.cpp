@@ -29,6 +29,23 @@ QString Game::programFile(const QString& name) const
     return platform::joinPath(m_services.programFolder, name);
 }
 
+void Game::openHelpText()
+{
+    m_services.launcher.openDocument(
+        platform::resolveNoCase(m_services.programFolder, QStringLiteral("chimlet.txt")));
+}
+
+void Game::editCategoryFile()
+{
+    m_services.messages.show(
+        QStringLiteral("NOTE:  INI Changes will not take place until you re-run this program, or "
+                       "choose PLAY AGAIN at the end of this game"),
+        QStringLiteral("Belltrove! Information"), platform::MessageIcon::Information,
+        platform::MessageButtons::Ok);
+    m_services.launcher.openDocument(
+        platform::resolveNoCase(m_services.programFolder, QStringLiteral("chimlet.ini")));
+}
+
 QIcon gameWindowIcon()
 {
     QIcon icon;

@@ -36,6 +36,12 @@ public:
     // The path of a file of the program folder.
     QString programFile(const QString& name) const;
 
+    // How to Play: the help text in the text editor, without waiting.
+    void openHelpText();
+    // Edit the category file: a note that edits take effect at the next opening of the setup
+    // screen, then the category file in the text editor.
+    void editCategoryFile();
+
     IntroForm& introForm() { return *m_introForm; }
     GameFormLarge& gameFormLarge() { return *m_gameFormLarge; }
     StatsForm& statsForm() { return *m_statsForm; }

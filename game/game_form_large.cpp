@@ -350,7 +350,7 @@ void GameFormLarge::mnuExitClick()
 
 void GameFormLarge::mnuHowToClick()
 {
-    m_game.services().launcher.openDocument(m_game.programFile(QStringLiteral("chimlet.txt")));
+    m_game.openHelpText();
 }
 
 void GameFormLarge::mnuAboutClick()

@@ -1,7 +1,6 @@
 #include "game/help_about.h"
 
 #include "game/game.h"
-#include "platform/files.h"
 #include "platform/widgets.h"
 
 #include <QIcon>
@@ -95,21 +94,12 @@ void HelpAbout::mnuExitClick()
 
 void HelpAbout::mnuHowToClick()
 {
-    const platform::Services& services = m_game.services();
-    services.launcher.openDocument(
-        platform::resolveNoCase(services.programFolder, QStringLiteral("chimlet.txt")));
+    m_game.openHelpText();
 }
 
 void HelpAbout::mnuEditINIClick()
 {
-    const platform::Services& services = m_game.services();
-    services.messages.show(
-        QStringLiteral("NOTE:  INI Changes will not take place until you re-run this program, or "
-                       "choose PLAY AGAIN at the end of this game"),
-        QStringLiteral("Belltrove! Information"), platform::MessageIcon::Information,
-        platform::MessageButtons::Ok);
-    services.launcher.openDocument(
-        platform::resolveNoCase(services.programFolder, QStringLiteral("chimlet.ini")));
+    m_game.editCategoryFile();
 }
 
 } // namespace game

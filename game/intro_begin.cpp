@@ -15,6 +15,19 @@ namespace game {
 namespace {
 constexpr int kMaxNameLength = 25;
 constexpr std::uint32_t kBeginPauseMs = 800;
+
+// The first `count` characters of a text. A character outside the basic plane takes two
+// UTF-16 units and is kept whole: half of it would show as a broken glyph on every screen.
+QString firstCharacters(const QString& text, int count)
+{
+    qsizetype end = 0;
+    for (int taken = 0; taken < count && end < text.size(); ++taken) {
+        const bool pair = text[end].isHighSurrogate() && end + 1 < text.size() &&
+                          text[end + 1].isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
+}
 } // namespace
 
 void IntroForm::cmdBeginGameClick()
@@ -27,7 +40,7 @@ void IntroForm::cmdBeginGameClick()
         if (name.isEmpty())
             name = QStringLiteral("Player ") + QString::number(n);
         vars.Score[n] = 0;
-        vars.PlayerName[n] = name.left(kMaxNameLength);
+        vars.PlayerName[n] = firstCharacters(name, kMaxNameLength);
     }
     vars.PlayerCount = wholeNumber16(labCounter->text()).value_or(1);
     vars.SelectedCategory = static_cast<std::int16_t>(Choose_Category->currentIndex());

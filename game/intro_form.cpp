@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QValidator>
 
 namespace game {
 
@@ -43,6 +44,22 @@ platform::Button* makeButton(QWidget* parent, const QString& caption, int left, 
     button->onClick = std::move(onClick);
     return button;
 }
+
+// A one-line text box holds no line break: pasted text comes in on one line, a blank for
+// each break, as the box already shows it. A break in a name would split its chimlet.cfg
+// line in two, leaving a stray item in the file for ever.
+class OneLine : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        for (QChar& c : input) {
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                c = QLatin1Char(' ');
+        }
+        return Acceptable;
+    }
+};
 
 } // namespace
 
@@ -141,6 +158,10 @@ void IntroForm::createControls(platform::FormWindow& window)
         labPlayer[n]->setTransparent(true);
         Player[n] = new QLineEdit(QStringLiteral("Player %1").arg(n), client);
         Player[n]->setFont(bold12);
+        Player[n]->setValidator(new OneLine(Player[n]));
+        // Room for the key in front: a longer name would be saved as an item that the next
+        // load refuses, ending every later start of the game.
+        Player[n]->setMaxLength(static_cast<int>(kMaxPrefItemLength) - 6);
         platform::placeTwips(Player[n], 2880, rowTops[n], 3375, 420);
     }
 
@@ -283,21 +304,12 @@ void IntroForm::mnuRunClick()
 
 void IntroForm::mnuEditINIClick()
 {
-    const platform::Services& services = m_game.services();
-    services.messages.show(
-        QStringLiteral("NOTE:  INI Changes will not take place until you re-run this program, or "
-                       "choose PLAY AGAIN at the end of this game"),
-        QStringLiteral("Belltrove! Information"), platform::MessageIcon::Information,
-        platform::MessageButtons::Ok);
-    services.launcher.openDocument(
-        platform::resolveNoCase(services.programFolder, QStringLiteral("chimlet.ini")));
+    m_game.editCategoryFile();
 }
 
 void IntroForm::mnuHowToClick()
 {
-    const platform::Services& services = m_game.services();
-    services.launcher.openDocument(
-        platform::resolveNoCase(services.programFolder, QStringLiteral("chimlet.txt")));
+    m_game.openHelpText();
 }
 
 void IntroForm::mnuHelpAboutClick()

@@ -26,6 +26,9 @@ namespace game {
 
 class Game;
 
+// A chimlet.cfg item longer than this cannot be read: the reading fails.
+constexpr qsizetype kMaxPrefItemLength = 32767;
+
 // A value of chimlet.cfg or a caption counts as a number when it is an optional sign,
 // digits, and optionally a point and more digits: nothing else, whatever the locale.
 bool isNumeric(const QString& text);

@@ -18,7 +18,6 @@ namespace {
 
 const QString kPrefFile = QStringLiteral("chimlet.cfg");
 constexpr int kMaxPrefLines = 30;
-constexpr qsizetype kMaxItemLength = 32767;
 
 const QStringList kKeys = {QStringLiteral("CATGY"), QStringLiteral("GSIZE"), QStringLiteral("INTER"),
                            QStringLiteral("TIMED"), QStringLiteral("GTIME"), QStringLiteral("PLYRS"),
@@ -95,7 +94,7 @@ void IntroForm::LoadPreferences()
 
 bool IntroForm::applyPreference(const QString& item)
 {
-    if (item.size() > kMaxItemLength)
+    if (item.size() > kMaxPrefItemLength)
         return false;
     const QString key = keyOf(item);
     const int k = kKeys.indexOf(key);

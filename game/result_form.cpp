@@ -152,7 +152,7 @@ void ResultForm::mnuExitClick()
 
 void ResultForm::mnuHowToClick()
 {
-    m_game.services().launcher.openDocument(m_game.programFile(QStringLiteral("chimlet.txt")));
+    m_game.openHelpText();
 }
 
 void ResultForm::mnuAboutClick()

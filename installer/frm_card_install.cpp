@@ -88,7 +88,8 @@ void frmCardInstall::createControls(platform::FormWindow& window)
     Drive1 = new DriveList(client);
     Drive1->setFont(plain);
     placeTwips(Drive1, 7080, 240, 2175, 315);
-    Drive1->setDrives(m_program.services().drives.drives());
+    Drive1->listDrives = [this] { return m_program.services().drives.drives(); };
+    Drive1->setDrives(Drive1->listDrives());
 
     Dir1 = new FolderList(client);
     Dir1->setFont(plain);
@@ -473,7 +474,9 @@ bool frmCardInstall::updateCategoryFile(bool sameFolder)
         if (soundsetChecked(i))
             putCategoryLine(items, Soundset{SoundsetName[i], SoundsetPrefix[i]});
     }
-    if (!platform::writeQuotedLines(path, items, reader->encoding())) {
+    // A category file made read-only is left as it is, as a read-only sound file is, also
+    // when root runs the installer and could replace it.
+    if (!canReplace(path) || !platform::writeQuotedLines(path, items, reader->encoding())) {
         showInstallError(kCopyError);
         return false;
     }

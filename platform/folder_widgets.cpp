@@ -20,7 +20,16 @@ void DriveList::setDrives(const QStringList& drives)
 {
     clear();
     addItems(drives);
+    if (!m_drive.isEmpty() && findText(m_drive) < 0)
+        addItem(m_drive);
     setCurrentIndex(findText(m_drive));
+}
+
+void DriveList::showPopup()
+{
+    if (listDrives)
+        setDrives(listDrives());
+    QComboBox::showPopup();
 }
 
 QStringList DriveList::drives() const

@@ -16,6 +16,7 @@ class DriveList : public QComboBox {
 public:
     explicit DriveList(QWidget* parent);
 
+    // The drives listed; the chosen drive stays listed even when it is not among them.
     void setDrives(const QStringList& drives);
     QStringList drives() const;
     // The chosen drive (a mount point), empty when none is chosen.
@@ -27,6 +28,11 @@ public:
     void choose(const QString& drive);
 
     std::function<void()> onChange;
+    // Where the drives come from, asked each time the list opens, so that a medium mounted
+    // after the window opened can be chosen.
+    std::function<QStringList()> listDrives;
+
+    void showPopup() override;
 
 private:
     QString m_drive;

@@ -98,7 +98,18 @@ void FormWindow::centreOnScreen()
 
 void FormWindow::moveClientToTwips(int leftTwips, int topTwips)
 {
-    move(twipsToPixels(leftTwips), twipsToPixels(topTwips));
+    m_clientPlace = QPoint(twipsToPixels(leftTwips), twipsToPixels(topTwips));
+    placeClient();
+}
+
+void FormWindow::placeClient()
+{
+    if (!m_clientPlace)
+        return;
+    // The stored place is the client area's: the title bar and the menu bar lie above it.
+    const QPoint client = isVisible() ? m_client->mapToGlobal(QPoint(0, 0))
+                                      : pos() + QPoint(0, menuWidget() ? menuWidget()->sizeHint().height() : 0);
+    move(pos() + (*m_clientPlace - client));
 }
 
 QMenu* FormWindow::addMenu(const QString& text)
@@ -251,6 +262,8 @@ void Form::showWindow()
     m_window->show();
     if (m_window->opensCentred())
         m_window->centreOnScreen();
+    else
+        m_window->placeClient();
 }
 
 void Form::close()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,9 @@ public:
     // Windows open centred unless told otherwise (a window with a stored place).
     void setOpensCentred(bool centred) { m_opensCentred = centred; }
     bool opensCentred() const { return m_opensCentred; }
+    // Opens the window with its client area at a stored place on the screen, in twips.
     void moveClientToTwips(int leftTwips, int topTwips);
+    void placeClient();
 
     // Adds a menu entry; `text` may mark its selecting letter with "&".
     QMenu* addMenu(const QString& text);
@@ -63,6 +66,7 @@ private:
     QWidget* m_client;
     bool m_fixed = true;
     bool m_opensCentred = true;
+    std::optional<QPoint> m_clientPlace;
     int m_clientWidthTwips = 0;
     int m_clientHeightTwips = 0;
     std::vector<std::unique_ptr<Timer>> m_timers;

@@ -55,9 +55,11 @@ QString decodeText(const QByteArray& bytes, TextEncoding* encoding)
             *encoding = bom ? TextEncoding::Utf8WithBom : TextEncoding::Utf8;
         return text;
     }
-    text.resize(bytes.size());
+    // The byte-order mark goes also when the rest is not UTF-8: read as Windows-1252 its three
+    // bytes would stick to the first item and hide a statement on the first line.
+    text.resize(body.size());
     QChar* out = text.data();
-    for (const char b : bytes) {
+    for (const char b : body) {
         const auto u = static_cast<unsigned char>(b);
         *out++ = (u >= 0x80 && u < 0xA0) ? QChar(kCp1252High[u - 0x80]) : QChar(u);
     }

@@ -18,8 +18,8 @@ enum class TextEncoding {
 // Files larger than this are refused as unreadable: no text file of the programs comes near.
 constexpr qint64 kMaxTextFileBytes = 64 * 1024 * 1024;
 
-// The text of a file's bytes: UTF-8 when they are valid UTF-8 (a leading byte-order mark
-// dropped), else Windows-1252. `encoding` receives which one was used.
+// The text of a file's bytes, a leading UTF-8 byte-order mark dropped: UTF-8 when they are
+// valid UTF-8, else Windows-1252. `encoding` receives which one was used.
 QString decodeText(const QByteArray& bytes, TextEncoding* encoding = nullptr);
 
 // The bytes of `text` in `encoding` (with the byte-order mark for Utf8WithBom). Characters

@@ -3,6 +3,7 @@
 #include "platform/testing/fakes.h"
 #include "tests/support/fixtures.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -190,8 +191,27 @@ TEST(VOdavSize, AnyResizeLeavesItFourHundredEightyTwipsSquare)
     EXPECT_EQ(player.Height(), 480);
     EXPECT_EQ(player.Left(), 120);
     EXPECT_EQ(player.Top(), 1200);
-    // Its look in design views is one of the program's pictures.
-    EXPECT_EQ(VOdav::designPicture().size(), QSize(32, 32));
+}
+
+// Its look in design views: green waves going out left and right from a green dot, on a
+// ground that runs from blue at the left to red at the right.
+TEST(VOdavSize, DesignPictureShowsGreenWavesOnABlueToRedGround)
+{
+    const QImage picture = VOdav::designPicture().toImage();
+    ASSERT_EQ(picture.size(), QSize(32, 32));
+    const auto dominant = [&](int x, int y) {
+        const QColor c = picture.pixelColor(x, y);
+        if (c.blue() > c.red() && c.blue() > c.green())
+            return 'b';
+        if (c.red() > c.blue() && c.red() > c.green())
+            return 'r';
+        return c.green() > c.red() && c.green() > c.blue() ? 'g' : '?';
+    };
+    EXPECT_EQ(dominant(1, 2), 'b');
+    EXPECT_EQ(dominant(30, 2), 'r');
+    EXPECT_EQ(dominant(16, 16), 'g') << "the dot";
+    EXPECT_EQ(dominant(9, 16), 'g') << "a wave to the left";
+    EXPECT_EQ(dominant(23, 16), 'g') << "a wave to the right";
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ready_folder.h"
+#include "tests/support/fixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -115,24 +116,17 @@ class VirtualDisplay {
 public:
     VirtualDisplay(const Xlib& x) : m_x(x)
     {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty())
+        const QString name = testsupport::startVirtualDisplay(m_server);
+        if (name.isEmpty())
             return;
-        for (int number = 171; number < 190 && !m_display; ++number) {
-            const QString name = QStringLiteral(":%1").arg(number);
-            m_server.start(xvfb, {name, QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!m_server.waitForStarted(5000))
-                return;
-            waitFor([&] {
-                m_display = m_x.openDisplay(name.toLocal8Bit().constData());
-                return m_display != nullptr || m_server.state() == QProcess::NotRunning;
-            }, 5000);
-            if (m_display)
-                m_name = name;
-            else
-                stopServer();
-        }
+        waitFor([&] {
+            m_display = m_x.openDisplay(name.toLocal8Bit().constData());
+            return m_display != nullptr || m_server.state() == QProcess::NotRunning;
+        }, 5000);
+        if (m_display)
+            m_name = name;
+        else
+            stopServer();
     }
     ~VirtualDisplay()
     {

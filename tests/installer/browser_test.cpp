@@ -298,6 +298,27 @@ TEST_F(InstallerTest, ADriveThatIsNotReadyLeavesTheFolderListWhereItWas)
     EXPECT_EQ(form().Drive1->drive(), gone);
 }
 
+TEST_F(InstallerTest, AMediumMountedAfterTheWindowOpenedIsListedWhenTheDriveListOpens)
+{
+    const QString cd = folder("cdrom");
+    addSoundset(folder("cdrom/Belltrove Install/Soundset"), "set.kxq", "Bells", "BEL");
+    fake.drives.list << cd;
+    auto* drives = form().Drive1;
+    drives->showPopup();
+    drives->hidePopup();
+    EXPECT_EQ(drives->drives(), (QStringList{drive(), cd}));
+    EXPECT_EQ(drives->currentText(), form().Drive1->drive()) << "the chosen drive stays shown";
+    drives->choose(cd);
+    EXPECT_EQ(form().Dir1->path(), QDir::cleanPath(cd + "/Belltrove Install/Soundset"));
+    EXPECT_EQ(status(), "Found 1 Soundsets.");
+
+    // Unmounted while chosen: still the drive shown.
+    fake.drives.list.removeAll(cd);
+    drives->showPopup();
+    drives->hidePopup();
+    EXPECT_EQ(drives->currentText(), cd);
+}
+
 TEST_F(InstallerTest, FolderListShowsParentsAndSubfoldersAndOpensAnActivatedEntry)
 {
     const QString top = folder("top");

@@ -203,20 +203,43 @@ struct SameFolderCase {
     bool same; // the installer must see the game folder
 };
 
-class SourceFolder : public InstallTest, public ::testing::WithParamInterface<SameFolderCase> { };
+// The game folder's path with the case of every letter of its last name swapped.
+static QString otherCase(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    QString swapped = path;
+    for (qsizetype i = slash + 1; i < swapped.size(); ++i)
+        swapped[i] = swapped[i].isUpper() ? swapped[i].toLower() : swapped[i].toUpper();
+    return swapped;
+}
+
+class SourceFolder : public InstallTest, public ::testing::WithParamInterface<SameFolderCase> {
+protected:
+    ~SourceFolder() override
+    {
+        if (!m_sibling.isEmpty())
+            QDir(m_sibling).removeRecursively();
+    }
+    QString m_sibling; // a folder beside the game folder, removed at the end
+};
 
 TEST_P(SourceFolder, TheGameFolderIsRecognisedByWhatItIsNotByItsPath)
 {
     // The soundset lies in the game folder; the source is reached through a link, or is
-    // another folder whose name differs only in case.
+    // the folder beside it whose path differs from the game folder's only in case.
     addSoundset(game.path(), "farm.kxq", "Farm Animals", "FRM");
-    const QString source = folder(GetParam().symlink ? "link-parent" : "Other") + "/GAME";
+    QString source;
     if (GetParam().symlink) {
+        source = folder("link-parent") + "/GAME";
         ASSERT_TRUE(QFile::link(game.path(), source));
     } else {
-        QDir().mkpath(source);
+        source = otherCase(game.path());
+        ASSERT_NE(source, game.path());
+        ASSERT_FALSE(QFileInfo::exists(source));
+        ASSERT_TRUE(QDir().mkpath(source));
+        m_sibling = source;
         addSoundset(source, "farm.kxq", "Farm Animals", "FRM");
-        QDir().mkpath(QDir(game.path()).filePath("../game-lower"));
+        testsupport::writeText(QDir(source).filePath("FRM01.wav"), "other FRM01.wav");
     }
     open(source);
     tickAllOnPage();
@@ -233,6 +256,7 @@ TEST_P(SourceFolder, TheGameFolderIsRecognisedByWhatItIsNotByItsPath)
     } else {
         EXPECT_TRUE(fake.messages.shown.empty());
         EXPECT_EQ(status(), kFinalCopied);
+        EXPECT_EQ(gameText("FRM01.wav"), "other FRM01.wav");
     }
     EXPECT_EQ(iniText(), quoted({"[Belltrove]", "category=Farm Animals.FRM"}));
     EXPECT_TRUE(endViewShown());
@@ -313,15 +337,31 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"category=Rock 'n' Roll.RNR"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(InstallTest, AMissingCategoryFileStopsTheInstallWithTheCopyMessage)
+class UnwritableCategoryFile : public InstallTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(UnwritableCategoryFile, StopsTheInstallWithTheCopyMessageAndStaysAsItWas)
 {
-    QFile::remove(game.file("chimlet.ini"));
+    const bool missing = GetParam();
+    const QString before = iniText();
+    if (missing)
+        QFile::remove(game.file("chimlet.ini"));
+    else
+        QFile::setPermissions(game.file("chimlet.ini"),
+                              QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     openFarmSoundset();
     form().cmdInstall->click();
     EXPECT_EQ(messageTexts(), QStringList{"There was an error copying a file."});
     EXPECT_FALSE(endViewShown());
-    EXPECT_FALSE(QFile::exists(game.file("chimlet.ini")));
+    EXPECT_EQ(QFile::exists(game.file("chimlet.ini")), !missing);
+    if (!missing) {
+        EXPECT_EQ(iniText(), before);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnwritableCategoryFile, ::testing::Values(true, false),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Missing" : "ReadOnly");
+                         });
 
 TEST_F(InstallTest, ReturnToBelltroveStartsTheGameFromTheGameFolderAndCloses)
 {

@@ -109,6 +109,20 @@ bool startOnItsOwn(QProcess& process, qint64* pid)
     return process.startDetached(pid);
 }
 
+// An install disc below `root` with one soundset, "Test Bells" (prefix TBL, 21 sounds); the
+// path of its soundset folder.
+QString makeSoundsetDisc(const QString& root)
+{
+    const QString cd = QDir(root).filePath("Belltrove Install/Soundset");
+    QDir().mkpath(cd);
+    testsupport::writeText(QDir(cd).filePath("bells.kxq"), "name: Test Bells\r\nprefix: TBL\r\n");
+    for (int i = 1; i <= 21; ++i)
+        testsupport::writeWav(
+            QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))),
+            100 + i * 10);
+    return cd;
+}
+
 // Watches a folder for files being opened.
 class OpenWatch {
 public:
@@ -154,27 +168,23 @@ public:
         m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!m_x11 || !load())
             return;
-        for (int number = 90 + getpid() % 50; number < 190 && !m_display; ++number) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
-                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
-                continue;
-            m_server.setProgram(QStringLiteral("Xvfb"));
-            m_server.setArguments({QStringLiteral(":%1").arg(number), "-nolisten", "tcp", "-screen",
-                                   "0", "1024x768x24"});
-            m_server.start();
-            if (!m_server.waitForStarted(5000))
-                return;
-            m_name = QStringLiteral(":%1").arg(number).toLatin1();
-            QElapsedTimer timer;
-            timer.start();
-            while (!m_display && timer.elapsed() < 10000 && m_server.state() == QProcess::Running) {
+        // A window may vanish while it is looked at (a message box being answered): the
+        // request then fails, which must not end the test process as Xlib's default does.
+        m_setErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const QString name = testsupport::startVirtualDisplay(m_server);
+        if (name.isEmpty())
+            return;
+        m_name = name.toLatin1();
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_display && timer.elapsed() < 10000 && m_server.state() == QProcess::Running) {
+            m_display = m_open(m_name.constData());
+            if (!m_display)
                 QThread::msleep(50);
-                m_display = m_open(m_name.constData());
-            }
-            if (!m_display) {
-                m_server.kill();
-                m_server.waitForFinished();
-            }
+        }
+        if (!m_display) {
+            m_server.kill();
+            m_server.waitForFinished();
         }
     }
     ~VirtualDisplay()
@@ -249,7 +259,8 @@ private:
                symbol(m_attributes, "XGetWindowAttributes") &&
                symbol(m_setFocus, "XSetInputFocus") && symbol(m_send, "XSendEvent") &&
                symbol(m_keycode, "XKeysymToKeycode") && symbol(m_flush, "XFlush") &&
-               symbol(m_sync, "XSync") && symbol(m_atom, "XInternAtom") &&
+               symbol(m_sync, "XSync") && symbol(m_setErrorHandler, "XSetErrorHandler") &&
+               symbol(m_atom, "XInternAtom") &&
                symbol(m_property, "XGetWindowProperty");
     }
     // The title that a desktop shows: _NET_WM_NAME where the window has one (Qt may
@@ -312,6 +323,7 @@ private:
     decltype(&XSendEvent) m_send = nullptr;
     decltype(&XKeysymToKeycode) m_keycode = nullptr;
     decltype(&XFlush) m_flush = nullptr;
+    decltype(&XSetErrorHandler) m_setErrorHandler = nullptr;
     decltype(&XSync) m_sync = nullptr;
     decltype(&XInternAtom) m_atom = nullptr;
     decltype(&XGetWindowProperty) m_property = nullptr;
@@ -381,13 +393,7 @@ TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
     // A category file without any valid category: a game that read it would not stay on
     // its setup screen.
     testsupport::writeText(QDir(folder).filePath("chimlet.ini"), "[Belltrove]\r\n");
-    const QString cd = work.filePath("cd/Belltrove Install/Soundset");
-    QDir().mkpath(cd);
-    testsupport::writeText(QDir(cd).filePath("bells.kxq"), "name: Test Bells\r\nprefix: TBL\r\n");
-    for (int i = 1; i <= 21; ++i)
-        testsupport::writeWav(
-            QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))),
-            100 + i * 10);
+    const QString cd = makeSoundsetDisc(work.filePath("cd"));
 
     // The installer's window with the machine's real way of starting programs.
     platform::RealPlatform real;
@@ -436,13 +442,7 @@ TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
     ASSERT_TRUE(copyFolder(BELLTROVE_GAME_DIR, folder));
     // Until the install, the category file names no category the game could use.
     testsupport::writeText(QDir(folder).filePath("chimlet.ini"), "[Belltrove]\r\n");
-    const QString cd = work.filePath("cd/Belltrove Install/Soundset");
-    QDir().mkpath(cd);
-    testsupport::writeText(QDir(cd).filePath("bells.kxq"), "name: Test Bells\r\nprefix: TBL\r\n");
-    for (int i = 1; i <= 21; ++i)
-        testsupport::writeWav(
-            QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))),
-            100 + i * 10);
+    const QString cd = makeSoundsetDisc(work.filePath("cd"));
 
     // The installer opens in the folder it was started in: the soundset folder.
     QProcess installer;

@@ -1,6 +1,8 @@
 #include "fixtures.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QtEndian>
 
 #include <cmath>
@@ -65,6 +67,35 @@ QString readText(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
+}
+
+QString startVirtualDisplay(QProcess& server)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        return {};
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1024x768x24")});
+    if (!server.waitForStarted(5000))
+        return {};
+    QByteArray number;
+    QElapsedTimer timer;
+    timer.start();
+    while (!number.endsWith('\n') && timer.elapsed() < 20000 &&
+           server.state() == QProcess::Running) {
+        server.waitForReadyRead(200);
+        number += server.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int display = number.trimmed().toInt(&ok);
+    if (!ok) {
+        server.kill();
+        server.waitForFinished(3000);
+        return {};
+    }
+    return QStringLiteral(":%1").arg(display);
 }
 
 GameFolder::GameFolder() = default;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,6 +15,11 @@ bool writeWav(const QString& path, std::uint32_t milliseconds, int sampleRate = 
 // Writes a text file as given (bytes as UTF-8).
 bool writeText(const QString& path, const QString& text);
 QString readText(const QString& path);
+
+// Starts a virtual X server (Xvfb) of its own in `server`: the server picks a free display
+// number itself, so tests that run at the same time never share one. The display's name
+// (":93"), or empty when no server could start.
+QString startVirtualDisplay(QProcess& server);
 
 // A temporary game folder for one test; removed when it goes.
 class GameFolder {

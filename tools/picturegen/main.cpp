@@ -80,13 +80,26 @@ QImage installerIcon()
 
 QImage vodavIcon()
 {
+    // Sound waves going out both ways from a source: green arcs left and right of a green
+    // dot, on a ground that runs from blue at the left to red at the right.
     QImage img = canvas(32, 32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(90, 90, 90), 1));
-    p.setBrush(QColor(235, 235, 225));
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 4, 4);
-    speaker(p, QRectF(3, 4, 26, 24), QColor(30, 90, 170), 3);
+    QLinearGradient ground(0, 0, 32, 0);
+    ground.setColorAt(0, QColor(20, 40, 200));
+    ground.setColorAt(1, QColor(200, 20, 30));
+    p.fillRect(img.rect(), ground);
+    const QColor green(40, 230, 60);
+    p.setPen(Qt::NoPen);
+    p.setBrush(green);
+    p.drawEllipse(QPointF(16, 16), 3, 3);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(green, 2, Qt::SolidLine, Qt::RoundCap));
+    for (const double radius : {7.0, 11.5}) {
+        const QRectF circle(16 - radius, 16 - radius, 2 * radius, 2 * radius);
+        p.drawArc(circle, 135 * 16, 90 * 16); // to the left
+        p.drawArc(circle, -45 * 16, 90 * 16); // to the right
+    }
     return img;
 }
 

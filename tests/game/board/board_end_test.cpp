@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QPointer>
 
 using boardtest::BoardFixture;
 
@@ -65,6 +66,7 @@ TEST(Countdown, RunsOutAfterItsLimitWithTheLoseSoundPlayingOnIntoTheResultScreen
     makeTimed(f, "0:15");
     f.openAndStart();
     game::GameFormLarge& b = f.board();
+    const QPointer<QLabel> clock = b.labTimeDisplay;
     f.fake.clock.advance(4000);
     EXPECT_FALSE(b.labLowTime->isVisible());
     f.fake.clock.advance(1000);
@@ -75,16 +77,40 @@ TEST(Countdown, RunsOutAfterItsLimitWithTheLoseSoundPlayingOnIntoTheResultScreen
     EXPECT_TRUE(b.isLoaded());
     f.fake.clock.advance(1000);
     EXPECT_FALSE(b.isLoaded());
+    ASSERT_TRUE(clock); // the closed window's widgets go at the next event loop
+    EXPECT_EQ(clock->text(), "0:00");
     EXPECT_TRUE(f.game.timedGameForm().isLoaded());
     EXPECT_EQ(f.fake.sound.heard().last(), "_timelos.wav");
     EXPECT_TRUE(f.fake.sound.playing().endsWith("_timelos.wav"));
 }
 
-TEST(Countdown, StandsStillWhileTheSecondCardsSoundPlays)
+TEST(Countdown, StopsWhenTheLastPairOfAOnePlayerBoardIsJudged)
 {
     BoardFixture f;
+    makeTimed(f, "0:15");
+    f.openAndStart();
+    for (int found = 1; found <= 9; ++found)
+        f.playPair(f.findPair());
+    ASSERT_TRUE(f.board().isLoaded());
+    // A last match sound far longer than the time left: the clock must not run out in it.
+    f.fake.sound.setDuration("_match1.wav", 30000);
+    f.playPair(f.findPair());
+    f.fake.clock.advanceUntil([&] { return !f.board().isLoaded(); }, 40000);
+    EXPECT_TRUE(f.game.timedGameForm().isLoaded());
+    EXPECT_EQ(f.fake.sound.heard().last(), "_win1.wav");
+    EXPECT_FALSE(f.fake.sound.heard().contains("_timelos.wav"));
+}
+
+class CountdownPause : public ::testing::TestWithParam<int> {};
+
+// After the pause the clock runs on through the ding of one player and through the
+// turn-pass sound of two: a later turn pass does not start it afresh.
+TEST_P(CountdownPause, StandsStillWhileTheSecondCardsSoundPlays)
+{
+    BoardFixture f(10, GetParam());
     for (int i = 1; i <= 25; ++i)
         f.fake.sound.setDuration(QStringLiteral("BEL%1.wav").arg(i, 2, 10, QLatin1Char('0')), 3000);
+    f.fake.sound.setDuration("_chng1.wav", 600);
     makeTimed(f, "1:00");
     f.openAndStart();
     game::GameFormLarge& b = f.board();
@@ -94,13 +120,19 @@ TEST(Countdown, StandsStillWhileTheSecondCardsSoundPlays)
     f.click(c);
     f.fake.clock.advance(2900);
     EXPECT_EQ(b.labTimeDisplay->text(), "1:00");
-    ASSERT_TRUE(f.waitIdle());
+    ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return b.SecondSoundCard == 0; }));
     // The half second before the pause is dropped: a full second after the restart.
     f.fake.clock.advance(990);
     EXPECT_EQ(b.labTimeDisplay->text(), "1:00");
     f.fake.clock.advance(20);
     EXPECT_EQ(b.labTimeDisplay->text(), "0:59");
 }
+
+INSTANTIATE_TEST_SUITE_P(Players, CountdownPause, ::testing::Values(1, 2),
+                         [](const auto& info) {
+                             return info.param == 1 ? std::string("OnePlayer")
+                                                    : std::string("TwoPlayers");
+                         });
 
 struct EndCase {
     const char* name;
@@ -170,6 +202,22 @@ TEST(BoardMenus, ExitAnsweredNoChangesNothingAndYesClosesWithTheSoundStopped)
     EXPECT_FALSE(f.game.timedGameForm().isLoaded());
     EXPECT_FALSE(f.game.oneStatForm().isLoaded());
     EXPECT_TRUE(f.game.registry().programEnded());
+}
+
+TEST(BoardMenus, TheCloseBoxClosesWithoutAskingAndStopsTheSound)
+{
+    BoardFixture f;
+    f.fake.sound.setDuration("BEL01.wav", 3000);
+    f.fake.sound.setDuration("BEL02.wav", 3000);
+    f.game.helpAbout().show();
+    f.openAndStart();
+    f.click(f.findMismatch().first);
+    EXPECT_TRUE(f.fake.sound.isPlaying());
+    f.board().window()->close();
+    EXPECT_FALSE(f.board().isLoaded());
+    EXPECT_TRUE(f.fake.messages.shown.empty());
+    EXPECT_FALSE(f.fake.sound.isPlaying());
+    EXPECT_FALSE(f.game.oneStatForm().isLoaded());
 }
 
 TEST(BoardMenus, WithTheAboutWindowOpenExitLeavesItAsTheOnlyWindow)

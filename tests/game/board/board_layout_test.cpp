@@ -25,6 +25,10 @@ struct LayoutCase {
     int lineTop; // Label3, Label4, labLowTime and labTimeDisplay
     int stopTop;
     std::uint32_t pauseMs;
+    // Left and width of Label1, Label3, Label4, labLowTime, labTimeDisplay; labReShuffle's
+    // left (its top is 0 on every board).
+    std::array<std::array<int, 2>, 5> lineLabels;
+    int reShuffleLeft;
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.pairs * 2 << " cards"; }
@@ -56,6 +60,15 @@ TEST_P(BoardLayout, WindowIsBuiltFreshForItsSizeAfterABoardOfAnotherSize)
                             static_cast<QWidget*>(b.labTimeDisplay)})
         EXPECT_EQ(platform::geometryTwips(onLine).top(), c.lineTop);
     EXPECT_EQ(platform::geometryTwips(b.imgStop).top(), c.stopTop);
+    const std::array<platform::Label*, 5> lineLabels = {b.Label1, b.Label3, b.Label4,
+                                                        b.labLowTime, b.labTimeDisplay};
+    for (size_t i = 0; i < lineLabels.size(); ++i) {
+        const QRect at = platform::geometryTwips(lineLabels[i]);
+        EXPECT_EQ(at.left(), c.lineLabels[i][0]) << "label " << i;
+        EXPECT_EQ(at.width(), c.lineLabels[i][1]) << "label " << i;
+        EXPECT_EQ(at.height(), 375) << "label " << i;
+    }
+    EXPECT_EQ(platform::geometryTwips(b.labReShuffle).topLeft(), QPoint(c.reShuffleLeft, 0));
     // The bottom line lies wholly inside the client area.
     EXPECT_LE(b.Label3->geometry().bottom(), c.client.height());
 
@@ -72,9 +85,14 @@ TEST_P(BoardLayout, RightAfterLoadEveryPlaceIsEmptyAndTheDealFollowsAStoredOrder
     game::SubMain& vars = f.game.subMain();
     vars.Score = {0, 3, 4, 5, 6};
     vars.CardTurnCount.fill(7);
+    const int seedingsBefore = f.fake.random.seedings;
     f.board().show();
     game::GameFormLarge& b = f.board();
     const int cards = 2 * c.pairs;
+    // Three seedings per pair and none for a redraw: a redraw seeded again from the same
+    // second would draw the same number again and again.
+    const int seedingsOfPairing = seedingsBefore + 3 * c.pairs;
+    EXPECT_EQ(f.fake.random.seedings, seedingsOfPairing);
 
     for (int i = 1; i <= cards; ++i) {
         EXPECT_EQ(b.coverShown(i), 3);
@@ -119,6 +137,7 @@ TEST_P(BoardLayout, RightAfterLoadEveryPlaceIsEmptyAndTheDealFollowsAStoredOrder
         EXPECT_FALSE(b.card[i]->isEnabled());
     }
     EXPECT_EQ(b.IntroTimerFunction, 2);
+    EXPECT_EQ(f.fake.random.seedings, seedingsOfPairing); // the deal's draw seeds nothing
 
     // Play starts 100 ms after the last card; places take clicks once "_chng1.wav" ended.
     f.fake.clock.advance(100);
@@ -135,9 +154,12 @@ TEST_P(BoardLayout, RightAfterLoadEveryPlaceIsEmptyAndTheDealFollowsAStoredOrder
 }
 
 const LayoutCase kLayouts[] = {
-    {10, {389, 368}, {{1, 600, 720}, {6, 600, 1680}, {20, 4440, 3600}}, {120, 4560}, 4920, 5040, 60},
-    {15, {464, 418}, {{1, 600, 600}, {7, 600, 1560}, {30, 5400, 4440}}, {600, 5400}, 5760, 5760, 45},
-    {21, {503, 470}, {{1, 480, 480}, {8, 480, 1440}, {42, 6240, 5280}}, {360, 6240}, 6600, 6600, 30},
+    {10, {389, 368}, {{1, 600, 720}, {6, 600, 1680}, {20, 4440, 3600}}, {120, 4560}, 4920, 5040, 60,
+     {{{120, 5655}, {600, 1575}, {2160, 615}, {3840, 615}, {4560, 615}}}, 1560},
+    {15, {464, 418}, {{1, 600, 600}, {7, 600, 1560}, {30, 5400, 4440}}, {600, 5400}, 5760, 5760, 45,
+     {{{120, 7215}, {1560, 1095}, {3000, 495}, {4680, 735}, {5520, 615}}}, 2280},
+    {21, {503, 470}, {{1, 480, 480}, {8, 480, 1440}, {42, 6240, 5280}}, {360, 6240}, 6600, 6600, 30,
+     {{{120, 7335}, {1440, 1335}, {3000, 495}, {5760, 615}, {6480, 615}}}, 2760},
 };
 INSTANTIATE_TEST_SUITE_P(Sizes, BoardLayout, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::to_string(info.param.pairs * 2) + "Cards"; });
@@ -229,6 +251,26 @@ TEST(BoardListing, TheMixLeavesOutZeroCategoriesAndDealsFoldersThatMatch)
     EXPECT_TRUE(dealt.contains("BEL99.wav"));
     EXPECT_EQ(dealt.size(), 10);
     EXPECT_EQ(f.game.subMain().CategoryPrefix[2], "0SEC");
+}
+
+// The listing holds at most 1000 names: a full list takes nothing from later categories.
+TEST(BoardListing, TheMixDealsOnlyFromTheFirstThousandNamesListed)
+{
+    BoardFixture f(10, 1, 0);
+    f.folder.addSounds("BEL", 1000, 10);
+    f.folder.addSounds("ZED", 10, 10);
+    game::SubMain& vars = f.game.subMain();
+    vars.CategoryName[2] = "Zeds";
+    vars.CategoryPrefix[2] = "ZED";
+    vars.CategoryCount = 2;
+    vars.SelectedCategory = 0;
+    // The first pair's file is the last name of the list.
+    f.fake.random.scripted = {0.99999};
+    f.board().show();
+    ASSERT_TRUE(f.board().isLoaded());
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_TRUE(f.board().CardSound[i].startsWith("BEL"))
+            << f.board().CardSound[i].toStdString();
 }
 
 struct TooFewCase {

@@ -48,6 +48,7 @@ TEST_P(TenthPair, StartsTheReshuffleInPlaceOfWhatWouldFollow)
     f.fake.sound.setDuration("_shuff1.wav", 500);
     f.openAndStart();
     game::GameFormLarge& b = f.board();
+    const int seedings = f.fake.random.seedings;
     for (int judged = 1; judged <= 9; ++judged)
         f.playPair(f.findMismatch());
     EXPECT_TRUE(effects(f.fake.sound.heard()).count("_shuff1.wav") == 0);
@@ -84,6 +85,7 @@ TEST_P(TenthPair, StartsTheReshuffleInPlaceOfWhatWouldFollow)
     EXPECT_EQ(effects(f.heardSince(mark)), c.effectsOfTenth);
     EXPECT_EQ(b.ReshuffleCount, 0);
     EXPECT_EQ(b.Label2->text() != playerBefore, c.turnPasses);
+    EXPECT_EQ(f.fake.random.seedings, seedings); // the twinkle and the deal-back never seed
 
     // Every pair still stands on two places, and only those places take clicks.
     QStringList names = soundsOnBoard(b);
@@ -132,6 +134,56 @@ TEST(Reshuffle, TheLastPairNeverReshufflesEvenAsTheTenth)
     EXPECT_EQ(f.fake.sound.heard().count("_shuff1.wav"), 0);
     EXPECT_EQ(f.fake.sound.heard().last(), "_win1.wav");
     EXPECT_TRUE(f.game.oneStatForm().isLoaded());
+}
+
+// A failed pair of two players left its turn pass pending when the board was closed in
+// the reshuffle; a one-player game after it keeps its player after its own reshuffle.
+TEST(Reshuffle, ABoardLeftDuringAReshuffleLeavesNoTurnPassForTheNextGame)
+{
+    BoardFixture f(10, 2);
+    f.game.subMain().IntermittentShuffle = game::kTrue;
+    f.game.helpAbout().show(); // keeps the program alive between the games
+    f.fake.sound.setDuration("_shuff1.wav", 5000);
+    f.openAndStart();
+    for (int judged = 1; judged <= 9; ++judged)
+        f.playPair(f.findMismatch());
+    const auto tenth = f.findMismatch();
+    f.click(tenth.first);
+    f.click(tenth.second);
+    ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return f.board().SoundFunction == 4; }));
+    f.board().window()->close();
+
+    f.game.subMain().PlayerCount = 1;
+    f.fake.sound.setDuration("_shuff1.wav", 100);
+    f.openAndStart();
+    for (int judged = 1; judged <= 9; ++judged)
+        f.playPair(f.findMismatch());
+    const size_t mark = f.fake.sound.requests.size();
+    f.playPair(f.findMismatch());
+    EXPECT_EQ(effects(f.heardSince(mark)), (QStringList{"_shuff1.wav", "_shuff2.wav"}));
+    EXPECT_TRUE(f.idle());
+}
+
+// The clock runs on through a reshuffle; running out then ends it with the board.
+TEST(Reshuffle, ATimeOutDuringTheReshuffleEndsTheGame)
+{
+    BoardFixture f;
+    f.game.subMain().IntermittentShuffle = game::kTrue;
+    f.game.subMain().TimedGame = game::kTrue;
+    f.game.subMain().ClockStartText = "0:15";
+    f.fake.sound.setDuration("_shuff1.wav", 60000);
+    f.openAndStart();
+    for (int judged = 1; judged <= 9; ++judged)
+        f.playPair(f.findMismatch());
+    const auto tenth = f.findMismatch();
+    f.click(tenth.first);
+    f.click(tenth.second);
+    ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return f.board().SoundFunction == 4; }));
+    ASSERT_TRUE(f.board().isLoaded());
+    f.fake.clock.advance(15000);
+    EXPECT_FALSE(f.board().isLoaded());
+    EXPECT_TRUE(f.game.timedGameForm().isLoaded());
+    EXPECT_TRUE(f.fake.sound.playing().endsWith("_timelos.wav"));
 }
 
 } // namespace

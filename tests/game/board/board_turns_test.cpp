@@ -108,6 +108,26 @@ TEST(BoardTurns, TwoPlayersFailedPairPassesTheTurnAndCountsBothPlaces)
     EXPECT_EQ(vars.CurrentPlayer, 2);
 }
 
+TEST(BoardTurns, CardTurnCountCountsFailedPairsPerPlaceAndAFirstMatchAsOne)
+{
+    BoardFixture f;
+    f.openAndStart();
+    game::GameFormLarge& b = f.board();
+    const auto [a, partner] = f.findPair();
+    std::vector<int> others;
+    for (int i = 1; i <= 20 && others.size() < 2; ++i)
+        if (b.CardSound[i] != b.CardSound[a])
+            others.push_back(i);
+    f.playPair({a, others[0]});
+    f.playPair({others[1], a});
+    f.playPair({partner, a});
+    const auto& count = f.game.subMain().CardTurnCount;
+    EXPECT_EQ(count[a], 2);
+    EXPECT_EQ(count[partner], 1);
+    EXPECT_EQ(count[others[0]], 1);
+    EXPECT_EQ(count[others[1]], 1);
+}
+
 TEST(BoardTurns, OnePlayerFailedPairDingsAndThePlayerGoesOnAtOnce)
 {
     BoardFixture f;
@@ -199,6 +219,17 @@ TEST_P(CutSecondSound, EndsTheSecondSoundAtOnceButNothingElse)
     cutShort(f, GetParam());
     f.fake.clock.advance(20);
     EXPECT_TRUE(f.fake.sound.playing().endsWith("_ding2.wav"));
+
+    // Nor during the match sound that follows a second sound cut short.
+    f.fake.sound.setDuration("_match1.wav", 3000);
+    const auto [p, q] = f.findPair();
+    f.click(p);
+    f.click(q);
+    cutShort(f, GetParam());
+    ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return b.SoundFunction == 2; }));
+    cutShort(f, GetParam());
+    f.fake.clock.advance(100);
+    EXPECT_TRUE(f.fake.sound.playing().endsWith("_match1.wav"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CutSecondSound,
@@ -282,25 +313,66 @@ TEST(BoardTurns, ASecondGameInTheRunContinuesTurnOrderAndFlash)
     EXPECT_EQ(b.Label4->text(), "0");
     EXPECT_EQ(b.Label3->text(), "Matches:");
     EXPECT_EQ(b.SecondSoundCard, 0);
+    f.fake.sound.setDuration("_match1.wav", 3000);
     const auto [a, c] = f.findPair();
     f.click(a);
     f.click(c);
     ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return b.coverShown(a) >= 4; }));
     EXPECT_EQ(b.coverShown(a), lastFrame % 4 + 1 + 3);
+
+    // The first game's end let its closing sound play on; leaving this one stops its sound.
+    b.window()->close();
+    EXPECT_FALSE(f.fake.sound.isPlaying());
 }
 
+// A board left with a first card turned and nine pairs counted towards a reshuffle: the
+// next game's first click turns a first card, and its first pair does not reshuffle.
+TEST(BoardTurns, AGameLeftMidTurnLeavesNothingForTheNext)
+{
+    BoardFixture f;
+    f.game.subMain().IntermittentShuffle = game::kTrue;
+    f.game.helpAbout().show(); // keeps the program alive between the games
+    f.openAndStart();
+    for (int judged = 1; judged <= 9; ++judged)
+        f.playPair(f.findMismatch());
+    f.click(f.findMismatch().first);
+    f.board().window()->close();
+
+    f.openAndStart();
+    game::GameFormLarge& b = f.board();
+    const auto [a, c] = f.findMismatch();
+    f.click(a);
+    EXPECT_EQ(b.coverShown(a), 2);
+    EXPECT_EQ(f.enabledPlaces().size(), 20u);
+    const size_t mark = f.fake.sound.requests.size();
+    f.click(c);
+    ASSERT_TRUE(f.waitIdle());
+    EXPECT_EQ(f.heardSince(mark), (QStringList{b.CardSound[c], "_ding2.wav"}));
+}
+
+// A click goes to the topmost visible control under the pointer.
 TEST(BoardTurns, TheSpareAndTheUnusedPlacesTakeNoClicks)
 {
     BoardFixture f;
     f.openAndStart();
+    game::GameFormLarge& b = f.board();
+    QWidget* client = b.window()->client();
+    // The left edge, where the spare lies.
+    QWidget* atEdge = client->childAt(QPoint(3, 40));
+    EXPECT_NE(atEdge, b.card[0]);
+    // Unused place 22, where the large grid puts it, overlaps place 16 of the small grid.
+    const QPoint point(45, 245);
+    QWidget* atPlace16 = client->childAt(point);
+    ASSERT_EQ(atPlace16, b.card[16]);
+    QTest::mouseClick(atPlace16, Qt::LeftButton, {}, atPlace16->mapFrom(client, point));
+    EXPECT_EQ(b.FirstCard, 16);
+    EXPECT_EQ(f.fake.sound.playing(), f.folder.file(b.CardSound[16]));
+
     const size_t requests = f.fake.sound.requests.size();
-    // The left edge, where the spare lies, and where place 42 lies on the large grid.
-    QTest::mouseClick(f.board().window()->client(), Qt::LeftButton, {}, QPoint(3, 40));
-    QTest::mouseClick(f.board().window()->client(), Qt::LeftButton, {}, QPoint(420, 360));
-    f.board().cardClick(0);
-    f.board().cardClick(42);
+    b.cardClick(0);
+    b.cardClick(42);
     EXPECT_EQ(f.fake.sound.requests.size(), requests);
-    EXPECT_EQ(f.board().FirstCard, 0);
+    EXPECT_EQ(b.FirstCard, 16);
 }
 
 } // namespace

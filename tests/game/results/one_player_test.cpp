@@ -59,7 +59,7 @@ TEST_F(ResultScreenTest, OneStatFormShowsThePlayerAndMatches)
     EXPECT_EQ(game.oneStatForm().labScoreOne->text(), "15");
 }
 
-TEST_F(ResultScreenTest, WithTheShuffleOnNeitherOnePlayerScreenShowsTheRatio)
+TEST_F(ResultScreenTest, WithTheShuffleOnNeitherOnePlayerScreenShowsTheRatioUntilAGameWithoutIt)
 {
     onePlayerGame(10, 10, /*shuffle=*/true);
     setTurnCountSum(23);
@@ -73,6 +73,17 @@ TEST_F(ResultScreenTest, WithTheShuffleOnNeitherOnePlayerScreenShowsTheRatio)
     game.timedGameForm().show();
     EXPECT_FALSE(shown(game.timedGameForm().Label5));
     EXPECT_FALSE(shown(game.timedGameForm().labRatioOne));
+    game.timedGameForm().close();
+
+    // A later game without the shuffle: both windows come back with the row of their design.
+    game.subMain().IntermittentShuffle = game::kFalse;
+    game.oneStatForm().show();
+    EXPECT_TRUE(shown(game.oneStatForm().Label5));
+    EXPECT_EQ(game.oneStatForm().labRatioOne->text(), "86 %");
+    game.oneStatForm().close();
+    game.timedGameForm().show();
+    EXPECT_TRUE(shown(game.timedGameForm().Label5));
+    EXPECT_EQ(game.timedGameForm().labRatioOne->text(), "86 %");
 }
 
 struct OutcomeCase {

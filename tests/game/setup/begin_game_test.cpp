@@ -1,6 +1,7 @@
 #include "setup_fixture.h"
 
 #include "game/game_form_large.h"
+#include "game/help_about.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -44,6 +45,51 @@ TEST(BeginGame, HandsTheNamesOverWithDefaultsForEmptyBoxesAndAt25Characters)
     // The file keeps the whole name, and the empty box empty.
     EXPECT_TRUE(s.cfgBytes().contains("\"plyr2=" + QByteArray(30, 'n') + "\"\r\n"));
     EXPECT_TRUE(s.cfgBytes().contains("\"plyr1=\"\r\n"));
+}
+
+TEST(BeginGame, CutsANameAfter25CharactersWithoutSplittingOne)
+{
+    Ready s;
+    s.open();
+    const QString note = QString::fromUtf8("\xF0\x9D\x84\x9E"); // one character, two UTF-16 units
+    s.intro().Player[1]->setText(QString(24, 'a') + note + "bc");
+    s.intro().Player[2]->setText(QString(12, 'a') + note.repeated(14));
+    s.intro().cmdBeginGame->click();
+    EXPECT_EQ(s.vars().PlayerName[1], QString(24, 'a') + note);
+    EXPECT_EQ(s.vars().PlayerName[2], QString(12, 'a') + note.repeated(13));
+}
+
+TEST(BeginGame, NamePastedOverSeveralLinesIsSavedOnOneLine)
+{
+    Ready s;
+    s.open();
+    s.intro().Player[1]->clear();
+    s.intro().Player[1]->insert("Ann\r\nLee\n"); // the way a paste comes in
+    EXPECT_EQ(s.intro().Player[1]->text(), QStringLiteral("Ann  Lee "));
+    s.intro().cmdBeginGame->click();
+    platform::ItemReader reader(s.cfgBytes());
+    QStringList items;
+    while (!reader.atEnd())
+        items << reader.readItem();
+    EXPECT_EQ(items, QStringList({"catgy=0", "gsize=0", "inter=off", "timed=off", "gtime=1:00",
+                                  "plyrs=1", "plyr1=Ann  Lee ", "plyr2=Player 2", "plyr3=Player 3",
+                                  "plyr4=Player 4"}));
+}
+
+TEST(BeginGame, TheLongestNameABoxTakesIsSavedSoThatTheNextOpeningReadsIt)
+{
+    Ready s;
+    s.open();
+    s.intro().Player[2]->setText(QString(40000, 'x'));
+    s.intro().cmdBeginGame->click();
+    ASSERT_TRUE(s.game->gameFormLarge().isLoaded());
+    s.game->helpAbout().show(); // keeps the program running between the screens
+    s.game->gameFormLarge().close();
+    s.fake.messages.shown.clear();
+    s.intro().show();
+    EXPECT_TRUE(s.messageTexts().isEmpty()) << s.messageTexts().join("|").toStdString();
+    ASSERT_TRUE(s.intro().isLoaded());
+    EXPECT_TRUE(s.intro().Player[2]->text().startsWith("xxx"));
 }
 
 TEST(BeginGame, TakesTheCountsFromTheChosenEntries)

@@ -22,7 +22,8 @@ TEST(AboutWindow, OpensOnceAtItsStoredPlaceWithItsTexts)
     platform::FormWindow* window = about.window();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Belltrove!  Version 2.0"));
     EXPECT_EQ(window->client()->size(), QSize(491, 161));
-    EXPECT_EQ(window->pos(), QPoint(59, 111)); // 885 and 1665 twips, not centred
+    // Not centred: the client area opens 885 twips from the left and 1665 from the top.
+    EXPECT_EQ(window->client()->mapToGlobal(QPoint(0, 0)), QPoint(59, 111));
     EXPECT_EQ(about.Label5->text(),
               QStringLiteral("An Audio Adaptation of the classic Memory / Concentration Game!"));
     EXPECT_EQ(about.Label5->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);

@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"a byte-order mark is skipped", "\xEF\xBB\xBF\"caf\xC3\xA9\"\r\n", {"caf\u00e9"}},
         ItemCase{"invalid UTF-8 is read as Windows-1252", "caf\xE9 \x80\x96\r\n",
                  {"caf\u00e9 \u20ac\u2013"}},
+        ItemCase{"a byte-order mark is skipped before Windows-1252 text too",
+                 "\xEF\xBB\xBF" "category=Caf\xE9.CAF\r\n", {"category=Caf\u00e9.CAF"}},
         ItemCase{"a quote inside a bare item stays", "ab\"c,d", {"ab\"c", "d"}}));
 
 TEST(TextFile, DecodingNamesTheEncodingThatWasUsed)
