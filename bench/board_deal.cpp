@@ -2,6 +2,7 @@
 // services and dealt; every pause between two cards is timed with the steady clock, and
 // so is the whole step from one card to the next (pause, one round of events, the ding).
 // Usage: bench_board_deal [deals]
+#include "bench_game.h"
 #include "game/game.h"
 #include "game/game_form_large.h"
 #include "game/help_about.h"
@@ -65,16 +66,7 @@ int main(int argc, char** argv)
     const platform::Services services{clock, r.sound, r.messages, r.launcher,
                                       r.screen, r.random, r.drives, folder.path()};
     game::Game game(services);
-    game::SubMain& vars = game.subMain();
-    vars.CategoryName[1] = QStringLiteral("Bells");
-    vars.CategoryPrefix[1] = QStringLiteral("BEL");
-    vars.CategoryCount = 1;
-    vars.SelectedCategory = 1;
-    vars.PairCount = 10;
-    vars.CardCount = 20;
-    vars.PlayerCount = 1;
-    vars.PlayerName[1] = QStringLiteral("Ann");
-    game.helpAbout().show();
+    prepareOnePlayerGame(game, 10);
 
     for (int d = 0; d < deals; ++d) {
         clock.newDeal();

@@ -3,6 +3,7 @@
 // (its handler) and each click's share of the handlers that follow it in fake time (the
 // polls, the flash, the judging, up to the board taking clicks again).
 // Usage: bench_board_game [games]
+#include "bench_game.h"
 #include "game/game.h"
 #include "game/game_form_large.h"
 #include "game/help_about.h"
@@ -40,16 +41,7 @@ int main(int argc, char** argv)
     folder.addSounds(QStringLiteral("BEL"), 30, 200);
     platform::testing::FakePlatform fake(folder.path());
     game::Game game(fake.services);
-    game::SubMain& vars = game.subMain();
-    vars.CategoryName[1] = QStringLiteral("Bells");
-    vars.CategoryPrefix[1] = QStringLiteral("BEL");
-    vars.CategoryCount = 1;
-    vars.SelectedCategory = 1;
-    vars.PairCount = 21;
-    vars.CardCount = 42;
-    vars.PlayerCount = 1;
-    vars.PlayerName[1] = QStringLiteral("Ann");
-    game.helpAbout().show();
+    prepareOnePlayerGame(game, 21);
 
     game::GameFormLarge& board = game.gameFormLarge();
     auto idle = [&] {

@@ -2,6 +2,7 @@
 // the pairs it needs) and the board's listing (up to 1000 names) inside the board's load.
 // Folders of 1 000 and 100 000 files: all of the chosen category, and the category's 30 files
 // among others. Usage: bench_board_listing [runs]
+#include "bench_game.h"
 #include "game/game.h"
 #include "game/game_form_large.h"
 #include "game/help_about.h"
@@ -39,15 +40,8 @@ void run(const char* label, const QString& folder, int runs)
 {
     platform::testing::FakePlatform fake(folder);
     game::Game game(fake.services);
+    prepareOnePlayerGame(game, 21);
     game::SubMain& vars = game.subMain();
-    vars.CategoryName[1] = QStringLiteral("Bells");
-    vars.CategoryCount = 1;
-    vars.SelectedCategory = 1;
-    vars.PairCount = 21;
-    vars.CardCount = 42;
-    vars.PlayerCount = 1;
-    vars.PlayerName[1] = QStringLiteral("Ann");
-    game.helpAbout().show(); // keeps the program alive between the boards
 
     std::vector<double> check, list, load;
     for (int r = 0; r < runs; ++r) {
