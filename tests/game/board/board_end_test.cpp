@@ -108,8 +108,7 @@ class CountdownPause : public ::testing::TestWithParam<int> {};
 TEST_P(CountdownPause, StandsStillWhileTheSecondCardsSoundPlays)
 {
     BoardFixture f(10, GetParam());
-    for (int i = 1; i <= 25; ++i)
-        f.fake.sound.setDuration(QStringLiteral("BEL%1.wav").arg(i, 2, 10, QLatin1Char('0')), 3000);
+    f.setCardSoundLength(3000);
     f.fake.sound.setDuration("_chng1.wav", 600);
     makeTimed(f, "1:00");
     f.openAndStart();
@@ -174,8 +173,7 @@ TEST(BoardMenus, ExitAnsweredNoChangesNothingAndYesClosesWithTheSoundStopped)
 {
     BoardFixture f;
     makeTimed(f, "1:00");
-    for (int i = 1; i <= 25; ++i)
-        f.fake.sound.setDuration(QStringLiteral("BEL%1.wav").arg(i, 2, 10, QLatin1Char('0')), 3000);
+    f.setCardSoundLength(3000);
     f.openAndStart();
     game::GameFormLarge& b = f.board();
     f.click(f.findMismatch().first);

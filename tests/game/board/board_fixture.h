@@ -23,7 +23,7 @@ struct BoardFixture {
     explicit BoardFixture(int pairCount = 10, int players = 1, int sounds = 25)
     {
         folder.addInterfaceSounds(100);
-        folder.addSounds(QStringLiteral("BEL"), sounds, 200);
+        cardSounds = folder.addSounds(QStringLiteral("BEL"), sounds, 200);
         game::SubMain& vars = game.subMain();
         vars.CategoryName[0] = QStringLiteral(" Random (all categories)");
         vars.CategoryName[1] = QStringLiteral("Bells");
@@ -34,6 +34,13 @@ struct BoardFixture {
                            QStringLiteral("Cy"), QStringLiteral("Di")};
         setSize(pairCount);
         vars.PlayerCount = static_cast<std::int16_t>(players);
+    }
+
+    // Every card's sound lasts `milliseconds` on the fake sound channel.
+    void setCardSoundLength(std::uint32_t milliseconds)
+    {
+        for (const QString& name : cardSounds)
+            fake.sound.setDuration(name, milliseconds);
     }
 
     void setSize(int pairCount)
@@ -100,6 +107,24 @@ struct BoardFixture {
         waitIdle();
     }
 
+    // Plays `count` failed pairs, one after the other.
+    void playFailedPairs(int count)
+    {
+        for (int judged = 1; judged <= count; ++judged)
+            playPair(findMismatch());
+    }
+
+    // Plays nine failed pairs and turns a tenth, then waits until the reshuffle it starts is
+    // lifting the cards off (the intermittent shuffle must be on); false if it never starts.
+    bool startReshuffleWithAFailedPair()
+    {
+        playFailedPairs(9);
+        const auto tenth = findMismatch();
+        click(tenth.first);
+        click(tenth.second);
+        return fake.clock.advanceUntil([&] { return board().SoundFunction == 4; });
+    }
+
     std::vector<int> enabledPlaces()
     {
         std::vector<int> places;
@@ -121,6 +146,7 @@ struct BoardFixture {
     }
 
     testsupport::GameFolder folder;
+    QStringList cardSounds;
     platform::testing::FakePlatform fake{folder.path()};
     game::Game game{fake.services};
 };

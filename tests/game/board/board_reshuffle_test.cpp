@@ -49,8 +49,7 @@ TEST_P(TenthPair, StartsTheReshuffleInPlaceOfWhatWouldFollow)
     f.openAndStart();
     game::GameFormLarge& b = f.board();
     const int seedings = f.fake.random.seedings;
-    for (int judged = 1; judged <= 9; ++judged)
-        f.playPair(f.findMismatch());
+    f.playFailedPairs(9);
     EXPECT_TRUE(effects(f.fake.sound.heard()).count("_shuff1.wav") == 0);
 
     const QString playerBefore = b.Label2->text();
@@ -145,19 +144,13 @@ TEST(Reshuffle, ABoardLeftDuringAReshuffleLeavesNoTurnPassForTheNextGame)
     f.game.helpAbout().show(); // keeps the program alive between the games
     f.fake.sound.setDuration("_shuff1.wav", 5000);
     f.openAndStart();
-    for (int judged = 1; judged <= 9; ++judged)
-        f.playPair(f.findMismatch());
-    const auto tenth = f.findMismatch();
-    f.click(tenth.first);
-    f.click(tenth.second);
-    ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return f.board().SoundFunction == 4; }));
+    ASSERT_TRUE(f.startReshuffleWithAFailedPair());
     f.board().window()->close();
 
     f.game.subMain().PlayerCount = 1;
     f.fake.sound.setDuration("_shuff1.wav", 100);
     f.openAndStart();
-    for (int judged = 1; judged <= 9; ++judged)
-        f.playPair(f.findMismatch());
+    f.playFailedPairs(9);
     const size_t mark = f.fake.sound.requests.size();
     f.playPair(f.findMismatch());
     EXPECT_EQ(effects(f.heardSince(mark)), (QStringList{"_shuff1.wav", "_shuff2.wav"}));
@@ -173,12 +166,7 @@ TEST(Reshuffle, ATimeOutDuringTheReshuffleEndsTheGame)
     f.game.subMain().ClockStartText = "0:15";
     f.fake.sound.setDuration("_shuff1.wav", 60000);
     f.openAndStart();
-    for (int judged = 1; judged <= 9; ++judged)
-        f.playPair(f.findMismatch());
-    const auto tenth = f.findMismatch();
-    f.click(tenth.first);
-    f.click(tenth.second);
-    ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return f.board().SoundFunction == 4; }));
+    ASSERT_TRUE(f.startReshuffleWithAFailedPair());
     ASSERT_TRUE(f.board().isLoaded());
     f.fake.clock.advance(15000);
     EXPECT_FALSE(f.board().isLoaded());

@@ -149,8 +149,7 @@ TEST(BoardTurns, OnePlayerFailedPairDingsAndThePlayerGoesOnAtOnce)
 TEST(BoardTurns, FirstCardClickedAgainIsNotReplayedAndTheSecondCardCutsItsSound)
 {
     BoardFixture f;
-    for (int i = 1; i <= 25; ++i)
-        f.fake.sound.setDuration(QStringLiteral("BEL%1.wav").arg(i, 2, 10, QLatin1Char('0')), 3000);
+    f.setCardSoundLength(3000);
     f.openAndStart();
     game::GameFormLarge& b = f.board();
     const auto [a, c] = f.findMismatch();
@@ -192,8 +191,7 @@ class CutSecondSound : public ::testing::TestWithParam<Cut> {};
 TEST_P(CutSecondSound, EndsTheSecondSoundAtOnceButNothingElse)
 {
     BoardFixture f;
-    for (int i = 1; i <= 25; ++i)
-        f.fake.sound.setDuration(QStringLiteral("BEL%1.wav").arg(i, 2, 10, QLatin1Char('0')), 5000);
+    f.setCardSoundLength(5000);
     f.openAndStart();
     game::GameFormLarge& b = f.board();
     const auto [a, c] = f.findMismatch();
@@ -333,8 +331,7 @@ TEST(BoardTurns, AGameLeftMidTurnLeavesNothingForTheNext)
     f.game.subMain().IntermittentShuffle = game::kTrue;
     f.game.helpAbout().show(); // keeps the program alive between the games
     f.openAndStart();
-    for (int judged = 1; judged <= 9; ++judged)
-        f.playPair(f.findMismatch());
+    f.playFailedPairs(9);
     f.click(f.findMismatch().first);
     f.board().window()->close();
 
