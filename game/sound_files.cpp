@@ -25,13 +25,6 @@ bool listPrefix(const QString& programFolder, const QString& prefix, int& listed
 
 } // namespace
 
-void forEachSoundFile(const SubMain& vars, const QString& programFolder,
-                      const QString& searchPrefix,
-                      const std::function<bool(const QString& name)>& visit)
-{
-    forEachSoundFile(vars, programFolder, SoundSource{searchPrefix.isEmpty(), searchPrefix}, visit);
-}
-
 SoundSource soundSourceOf(const SubMain& vars, int category)
 {
     if (category == 0)
@@ -59,11 +52,6 @@ void forEachSoundFile(const SubMain& vars, const QString& programFolder, const S
 QString searchPrefixOf(const QString& categoryPrefix)
 {
     return categoryPrefix.startsWith(QLatin1Char('0')) ? categoryPrefix.mid(1) : categoryPrefix;
-}
-
-TooFewSoundFiles tooFewSoundFilesMessage(int pairCount, const QString& searchPrefix)
-{
-    return tooFewSoundFilesMessage(pairCount, SoundSource{searchPrefix.isEmpty(), searchPrefix});
 }
 
 TooFewSoundFiles tooFewSoundFilesMessage(int pairCount, const SoundSource& source)

@@ -11,16 +11,6 @@ struct SubMain;
 // At most this many names are listed for one game.
 constexpr int kMaxSoundFiles = 1000;
 
-// Visits the sound files of a game, in the order the board lists them, at most
-// kMaxSoundFiles names, one listing name at a time; stops as soon as `visit` returns false.
-// `searchPrefix` empty: the all-categories mix, every category whose prefix does not begin
-// with "0", in table order (a name met in two overlapping categories comes twice).
-// Otherwise the files whose names begin with `searchPrefix` as given (the caller drops the
-// leading "0" of a category's prefix).
-void forEachSoundFile(const SubMain& vars, const QString& programFolder,
-                      const QString& searchPrefix,
-                      const std::function<bool(const QString& name)>& visit);
-
 // A category prefix as its files are searched: without its first character when that is "0".
 QString searchPrefixOf(const QString& categoryPrefix);
 
@@ -34,6 +24,11 @@ struct SoundSource {
 // The source of list position `category` (0 the mix), from the category table as
 // LoadCategories left it (prefixes still with their leading "0").
 SoundSource soundSourceOf(const SubMain& vars, int category);
+
+// Visits the sound files of a game, in the order the board lists them, at most
+// kMaxSoundFiles names, one listing name at a time; stops as soon as `visit` returns false.
+// The mix lists every category whose prefix does not begin with "0", in table order (a name
+// met in two overlapping categories comes twice).
 void forEachSoundFile(const SubMain& vars, const QString& programFolder, const SoundSource& source,
                       const std::function<bool(const QString& name)>& visit);
 
@@ -42,8 +37,6 @@ struct TooFewSoundFiles {
     QString text;
     QString title;
 };
-// For the all-categories mix when `searchPrefix` is empty, else for one category.
-TooFewSoundFiles tooFewSoundFilesMessage(int pairCount, const QString& searchPrefix);
 TooFewSoundFiles tooFewSoundFilesMessage(int pairCount, const SoundSource& source);
 
 } // namespace game

@@ -27,7 +27,7 @@ QStringList soundFilesOf(const QString& folder, const QString& categoryPrefix)
 {
     game::SubMain vars;
     QStringList names;
-    game::forEachSoundFile(vars, folder, game::searchPrefixOf(categoryPrefix), [&](const QString& name) {
+    game::forEachSoundFile(vars, folder, game::SoundSource{false, game::searchPrefixOf(categoryPrefix)}, [&](const QString& name) {
         names << name;
         return true;
     });
