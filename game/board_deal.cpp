@@ -52,9 +52,10 @@ bool GameFormLarge::PairSounds(const QStringList& soundFiles)
     if (different < vars.PairCount) {
         // The setup screen stays open on the table it loaded: without its "0" the entry
         // would join the mix, and chosen again would lose a second "0".
-        if (m_droppedZero)
-            vars.CategoryPrefix[static_cast<size_t>(vars.SelectedCategory)].prepend(QLatin1Char('0'));
-        m_droppedZero = false;
+        if (m_droppedZero) {
+            QString& entry = vars.CategoryPrefix[static_cast<size_t>(vars.SelectedCategory)];
+            entry.prepend(QLatin1Char('0'));
+        }
         const TooFewSoundFiles message = tooFewSoundFilesMessage(vars.PairCount, m_listedSource);
         m_game.services().messages.show(message.text, message.title,
                                         platform::MessageIcon::Critical,
