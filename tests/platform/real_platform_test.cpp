@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include <csignal>
 #include <sys/types.h>
@@ -161,7 +163,23 @@ protected:
         m_savedPath = qgetenv("PATH");
         qputenv("PATH", m_bin.path().toLocal8Bit());
     }
-    void TearDown() override { qputenv("PATH", m_savedPath); }
+    void TearDown() override
+    {
+        qputenv("PATH", m_savedPath);
+        for (const auto& [name, value] : m_savedSession)
+            qputenv(name, value);
+    }
+
+    // Leaves the session without a desktop, a display or a browser for the test.
+    void leaveTheDesktop()
+    {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "BROWSER", "XDG_CURRENT_DESKTOP",
+                                 "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            if (qEnvironmentVariableIsSet(name)) {
+                m_savedSession.emplace_back(name, qgetenv(name));
+                qunsetenv(name);
+            }
+    }
 
     // An opener that notes its argument and its process id, then runs `rest`.
     void installOpener(const QString& rest)
@@ -185,6 +203,7 @@ protected:
 
     QTemporaryDir m_bin;
     QByteArray m_savedPath;
+    std::vector<std::pair<const char*, QByteArray>> m_savedSession;
     const QString m_document = m_bin.filePath(QStringLiteral("a b;touch injected.txt"));
 };
 
@@ -207,6 +226,23 @@ TEST_F(DocumentOpener, TheOpenersQuickAnswerIsTheResultAndItGetsThePathAsOneArgu
         EXPECT_EQ(noted("argument"), m_document);
         EXPECT_FALSE(QFile::exists(m_bin.filePath(QStringLiteral("injected.txt"))));
     }
+}
+
+// The desktop's own opener in a session without a desktop, a display or a browser: it ends
+// at once with a failure, and so does the launcher (the file does exist).
+TEST_F(DocumentOpener, TheRealOpenerWithNothingToOpenTheFileIsAFailure)
+{
+    const QString real = QStringLiteral("/usr/bin/xdg-open");
+    if (!QFile::exists(real))
+        GTEST_SKIP() << "xdg-open is not installed (package xdg-utils)";
+    for (const char* tool : {"grep", "egrep", "sed"})
+        QFile::link(QStringLiteral("/usr/bin/") + tool, m_bin.filePath(QString::fromLatin1(tool)));
+    ASSERT_TRUE(QFile::link(real, m_bin.filePath(QStringLiteral("xdg-open"))));
+    leaveTheDesktop();
+    QFile document(m_document);
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.close();
+    EXPECT_FALSE(services().launcher.openDocument(m_document));
 }
 
 // Without a desktop the opener runs the editor itself: still running, the file is open, and
