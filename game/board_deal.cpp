@@ -18,13 +18,17 @@ QStringList GameFormLarge::ListSoundFiles()
 {
     SubMain& vars = m_game.subMain();
     m_listedSource = SoundSource{};
+    m_droppedZero = false;
     if (vars.SelectedCategory >= 0 && vars.SelectedCategory <= 50) {
         QString& entry = vars.CategoryPrefix[static_cast<size_t>(vars.SelectedCategory)];
         if (!entry.isEmpty()) {
             // A leading "0" keeps a category out of the mix; chosen on its own, its files
-            // are the names without that "0". The setup screen restores the entry.
-            if (entry.startsWith(QLatin1Char('0')))
+            // are the names without that "0". The setup screen restores the entry when it
+            // loads for the next game; a refused board restores it itself.
+            if (entry.startsWith(QLatin1Char('0'))) {
                 entry.remove(0, 1);
+                m_droppedZero = true;
+            }
             m_listedSource = SoundSource{false, entry};
         }
     }
@@ -46,6 +50,12 @@ bool GameFormLarge::PairSounds(const QStringList& soundFiles)
     // names the draw below would never end.
     const qsizetype different = QSet<QString>(soundFiles.begin(), soundFiles.end()).size();
     if (different < vars.PairCount) {
+        // The setup screen stays open on the table it loaded: without its "0" the entry
+        // would join the mix, and chosen again would lose a second "0".
+        if (m_droppedZero) {
+            QString& entry = vars.CategoryPrefix[static_cast<size_t>(vars.SelectedCategory)];
+            entry.prepend(QLatin1Char('0'));
+        }
         const TooFewSoundFiles message = tooFewSoundFilesMessage(vars.PairCount, m_listedSource);
         m_game.services().messages.show(message.text, message.title,
                                         platform::MessageIcon::Critical,

@@ -9,6 +9,8 @@
 #include "platform/files.h"
 #include "platform/widgets.h"
 
+#include <QDir>
+
 namespace game {
 
 Game::Game(const platform::Services& services, std::function<void()> quitApplication)
@@ -31,8 +33,7 @@ QString Game::programFile(const QString& name) const
 
 void Game::openHelpText()
 {
-    m_services.launcher.openDocument(
-        platform::resolveNoCase(m_services.programFolder, QStringLiteral("chimlet.txt")));
+    openInEditor(QStringLiteral("chimlet.txt"));
 }
 
 void Game::editCategoryFile()
@@ -42,8 +43,19 @@ void Game::editCategoryFile()
                        "choose PLAY AGAIN at the end of this game"),
         QStringLiteral("Belltrove! Information"), platform::MessageIcon::Information,
         platform::MessageButtons::Ok);
-    m_services.launcher.openDocument(
-        platform::resolveNoCase(m_services.programFolder, QStringLiteral("chimlet.ini")));
+    openInEditor(QStringLiteral("chimlet.ini"));
+}
+
+void Game::openInEditor(const QString& name)
+{
+    const QString path = platform::resolveNoCase(m_services.programFolder, name);
+    if (m_services.launcher.openDocument(path))
+        return;
+    // Without a program to show the file the menu would seem to do nothing at all.
+    m_services.messages.show(QStringLiteral("No program could be started to open ") +
+                                 QDir::toNativeSeparators(path) + QStringLiteral("."),
+                             QStringLiteral("Belltrove!"), platform::MessageIcon::Critical,
+                             platform::MessageButtons::Ok);
 }
 
 QIcon gameWindowIcon()

@@ -50,6 +50,9 @@ public:
     HelpAbout& helpAbout() { return *m_helpAbout; }
 
 private:
+    // A file of the program folder in the text editor; says so when nothing can open it.
+    void openInEditor(const QString& name);
+
     platform::Services m_services;
     platform::WindowRegistry m_registry;
     SubMain m_subMain;

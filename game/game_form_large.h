@@ -111,6 +111,7 @@ private:
     Game& m_game;
     std::array<int, 43> m_coverShown{};
     SoundSource m_listedSource; // what the last listing searched, for its refusal
+    bool m_droppedZero = false; // the last listing took the "0" off the chosen entry
     platform::ImageList m_coverList;
     platform::ImageList m_imageList1;
     // Counts the openings, so that an answer to the exit question given after its board

@@ -20,11 +20,16 @@
 #include <algorithm>
 #include <random>
 
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
 
 constexpr int kMinimumTimerInterval = 10;
+// How long the desktop's opener may take to say that nothing can open a file (about 1 s
+// seen without a desktop environment, on a busy machine).
+constexpr int kOpenerAnswerMs = 1500;
 
 class QtTimer : public Timer {
 public:
@@ -103,14 +108,53 @@ public:
     }
     bool openDocument(const QString& filePath) override
     {
-        if (QDesktopServices::openUrl(QUrl::fromLocalFile(filePath)))
+        switch (runOpener(filePath)) {
+        case Opener::Opened:
             return true;
-        // A session without desktop services: the desktop's opener itself, the path one
-        // argument.
-        return startOnItsOwn(QStringLiteral("xdg-open"), {filePath});
+        case Opener::Failed:
+            return false;
+        case Opener::Missing:
+            break;
+        }
+        // Without the desktop's opener: what Qt knows of the desktop (its own tools). It
+        // can only tell whether one of them started.
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
     }
 
 private:
+    enum class Opener { Opened, Failed, Missing };
+
+    // The desktop's opener, the path one argument. On a desktop it hands the file to the
+    // chosen program and ends at once; without one it runs that program itself until it
+    // ends. Either way it ends quickly, with a failure status, when no program can show the
+    // file, and that answer is worth a short wait. Still running after it, it is showing
+    // the file: it lives on, also after the game, and is never killed.
+    static Opener runOpener(const QString& filePath)
+    {
+        auto* opener = new QProcess;
+        opener->setProgram(QStringLiteral("xdg-open"));
+        opener->setArguments({filePath});
+        opener->setStandardInputFile(QProcess::nullDevice());
+        opener->setStandardOutputFile(QProcess::nullDevice());
+        opener->setStandardErrorFile(QProcess::nullDevice());
+        // Its own session, as a detached program: a terminal's hang-up or Ctrl+C that ends
+        // the game leaves the editor open.
+        opener->setChildProcessModifier([] { ::setsid(); });
+        opener->start();
+        if (!opener->waitForStarted()) {
+            delete opener;
+            return Opener::Missing;
+        }
+        if (opener->waitForFinished(kOpenerAnswerMs)) {
+            const bool opened =
+                opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+            delete opener;
+            return opened ? Opener::Opened : Opener::Failed;
+        }
+        QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+        return Opener::Opened;
+    }
+
     // The started program lives on its own: it holds none of our standard streams open,
     // so whoever reads our output (a terminal, a pipe) is not kept waiting for it.
     static bool startOnItsOwn(const QString& programPath, const QStringList& arguments)

@@ -158,6 +158,8 @@ void FakeClock::pause(std::uint32_t milliseconds)
     pauses.push_back(milliseconds);
     // The pause ends once more than the time asked has passed.
     moveTo(m_now64 + std::uint64_t(milliseconds) + 1);
+    if (onPause)
+        onPause();
 }
 
 void FakeClock::processPendingEvents()

@@ -49,6 +49,9 @@ public:
     // Runs inside processPendingEvents(), after the due ticks: a test may act as a user
     // would between two dealt cards (close a window, click a menu).
     std::function<void()> onProcessPendingEvents;
+    // Runs at the end of every blocking pause: a test may change the world meanwhile (take
+    // files away) as the rest of the machine would.
+    std::function<void()> onPause;
 
     int processPendingEventsCalls = 0;
     std::vector<std::uint32_t> pauses; // every pause asked for, in order

@@ -15,6 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -148,6 +153,113 @@ TEST_F(RealPlatformTest, ProgramIsStartedWithoutAShellAndAFailedStartIsReported)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("injected"))));
 
     EXPECT_FALSE(services().launcher.startProgram(dir.filePath(QStringLiteral("no program")), {}));
+}
+
+// The desktop's opener is looked up in PATH: a folder of our own stands in for it.
+class DocumentOpener : public RealPlatformTest {
+protected:
+    void SetUp() override
+    {
+        m_savedPath = qgetenv("PATH");
+        qputenv("PATH", m_bin.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", m_savedPath);
+        for (const auto& [name, value] : m_savedSession)
+            qputenv(name, value);
+    }
+
+    // Leaves the session without a desktop, a display or a browser for the test.
+    void leaveTheDesktop()
+    {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "BROWSER", "XDG_CURRENT_DESKTOP",
+                                 "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+            if (qEnvironmentVariableIsSet(name)) {
+                m_savedSession.emplace_back(name, qgetenv(name));
+                qunsetenv(name);
+            }
+    }
+
+    // An opener that notes its argument and its process id, then runs `rest`.
+    void installOpener(const QString& rest)
+    {
+        const QString script = m_bin.filePath(QStringLiteral("xdg-open"));
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\necho $$ > '%2'\n%3\n")
+                       .arg(m_bin.filePath(QStringLiteral("argument")),
+                            m_bin.filePath(QStringLiteral("pid")), rest)
+                       .toLocal8Bit());
+        file.close();
+        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    QString noted(const char* name)
+    {
+        QFile file(m_bin.filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed()
+                                              : QString();
+    }
+
+    QTemporaryDir m_bin;
+    QByteArray m_savedPath;
+    std::vector<std::pair<const char*, QByteArray>> m_savedSession;
+    const QString m_document = m_bin.filePath(QStringLiteral("a b;touch injected.txt"));
+};
+
+TEST_F(DocumentOpener, NothingToOpenTheFileIsReportedAsAFailure)
+{
+    EXPECT_FALSE(services().launcher.openDocument(m_document));
+}
+
+// The opener ends at once with its answer: nothing can show the file (3, 4), or it was handed on.
+TEST_F(DocumentOpener, TheOpenersQuickAnswerIsTheResultAndItGetsThePathAsOneArgument)
+{
+    const struct {
+        const char* rest;
+        bool opened;
+    } cases[] = {{"exit 3", false}, {"exit 4", false}, {"exit 0", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rest);
+        installOpener(QString::fromLatin1(c.rest));
+        EXPECT_EQ(services().launcher.openDocument(m_document), c.opened);
+        EXPECT_EQ(noted("argument"), m_document);
+        EXPECT_FALSE(QFile::exists(m_bin.filePath(QStringLiteral("injected.txt"))));
+    }
+}
+
+// The desktop's own opener in a session without a desktop, a display or a browser: it ends
+// at once with a failure, and so does the launcher (the file does exist).
+TEST_F(DocumentOpener, TheRealOpenerWithNothingToOpenTheFileIsAFailure)
+{
+    const QString real = QStringLiteral("/usr/bin/xdg-open");
+    if (!QFile::exists(real))
+        GTEST_SKIP() << "xdg-open is not installed (package xdg-utils)";
+    for (const char* tool : {"grep", "egrep", "sed"})
+        QFile::link(QStringLiteral("/usr/bin/") + tool, m_bin.filePath(QString::fromLatin1(tool)));
+    ASSERT_TRUE(QFile::link(real, m_bin.filePath(QStringLiteral("xdg-open"))));
+    leaveTheDesktop();
+    QFile document(m_document);
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.close();
+    EXPECT_FALSE(services().launcher.openDocument(m_document));
+}
+
+// Without a desktop the opener runs the editor itself: still running, the file is open, and
+// the editor is left running.
+TEST_F(DocumentOpener, AnOpenerStillRunningHasOpenedTheFileAndIsNotEnded)
+{
+    installOpener(QStringLiteral("exec /bin/sleep 30"));
+    EXPECT_TRUE(services().launcher.openDocument(m_document));
+    const pid_t pid = noted("pid").toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), 0);
+    ::kill(pid, SIGTERM);
+    QElapsedTimer waited;
+    waited.start();
+    while (::kill(pid, 0) == 0 && waited.elapsed() < 5000)
+        QTest::qWait(10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(RealPlatformTest, DrivesHoldTheRootAndEveryFolderHasADrive)

@@ -261,4 +261,21 @@ TEST(BoardMenus, HowToPlayOpensTheHelpTextAndTheGameGoesOn)
     EXPECT_TRUE(f.idle());
 }
 
+TEST(BoardMenus, HowToPlayThatNothingCanOpenIsReportedAndTheTimedGameGoesOn)
+{
+    BoardFixture f;
+    makeTimed(f, "1:00");
+    f.openAndStart();
+    f.fake.launcher.succeed = false;
+    menuEntry(f.board(), "&How to Play")->trigger();
+    ASSERT_EQ(f.fake.messages.shown.size(), 1u);
+    EXPECT_EQ(f.fake.messages.shown[0].text,
+              "No program could be started to open " + f.folder.file("chimlet.txt") + ".");
+    EXPECT_EQ(f.fake.messages.shown[0].title, QStringLiteral("Belltrove!"));
+    EXPECT_TRUE(f.idle());
+    f.playPair(f.findPair());
+    EXPECT_EQ(f.game.subMain().Score[1], 1);
+    EXPECT_TRUE(f.board().TimeDisplay->isRunning());
+}
+
 } // namespace

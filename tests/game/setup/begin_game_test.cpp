@@ -202,6 +202,68 @@ TEST(BeginGame, RefusedStartChangesNothingAndTheNextTryRunsAfresh)
     EXPECT_TRUE(s.cfgBytes().contains("\"catgy=2\""));
 }
 
+// A sound file taken away between the check and the board's listing: the board refuses, and
+// the setup screen that stays goes on with its category table as it loaded it.
+TEST(BeginGame, BoardRefusedAfterTheCheckLeavesAZeroCategoryAsLoaded)
+{
+    const struct {
+        const char* prefix;    // in the category file
+        const char* fileStart; // the names of its sound files
+        const char* refusal;
+        bool mixNext; // the next try: the mix, or the same category with its file back
+    } cases[] = {
+        // Out of the mix it stays, and the mix deals only the Bells.
+        {"0WRD", "WRD",
+         "Need at least 10 WAV files starting with 'WRD*' to use this category for this size "
+         "game.",
+         true},
+        // Chosen again, it loses one "0" only.
+        {"00WRD", "0WRD",
+         "Need at least 10 WAV files starting with '0WRD*' to use this category for this size "
+         "game.",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        SetupScreen s(setuptest::kFullCfg, QStringLiteral("[Categories]\r\n\"category=Words.") +
+                                               c.prefix + "\"\r\n\"category=Bells.BEL\"\r\n");
+        const QStringList words = s.folder.addSounds(c.fileStart, 10);
+        s.folder.addSounds("BEL", 10);
+        s.open();
+        s.intro().Choose_Category->choose(1);
+        const QString vanishing = s.folder.file(words.last());
+        QByteArray kept;
+        s.fake.clock.onPause = [&] {
+            QFile file(vanishing);
+            if (file.open(QIODevice::ReadOnly))
+                kept = file.readAll();
+            file.remove();
+        };
+        s.fake.messages.shown.clear();
+
+        s.intro().cmdBeginGame->click();
+        s.fake.clock.onPause = nullptr;
+
+        EXPECT_EQ(s.messageTexts(), QStringList{c.refusal});
+        ASSERT_TRUE(s.intro().isLoaded());
+        EXPECT_FALSE(s.game->gameFormLarge().isLoaded());
+        EXPECT_EQ(s.vars().CategoryPrefix[1], QString(c.prefix));
+
+        if (c.mixNext) {
+            s.intro().Choose_Category->choose(0);
+        } else {
+            QFile file(vanishing);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kept) == kept.size());
+        }
+        s.intro().cmdBeginGame->click();
+        ASSERT_TRUE(s.game->gameFormLarge().isLoaded()) << s.messageTexts().join("|").toStdString();
+        const QString dealtStart = c.mixNext ? QStringLiteral("BEL") : QString(c.fileStart);
+        for (int i = 1; i <= 20; ++i)
+            EXPECT_TRUE(s.game->gameFormLarge().CardSound[i].startsWith(dealtStart))
+                << s.game->gameFormLarge().CardSound[i].toStdString();
+    }
+}
+
 TEST(BeginGame, RewriteThatFailsLeavesTheOldFileAndTheGameStartsAllTheSame)
 {
     Ready s;

@@ -259,6 +259,35 @@ TEST(SetupScreen, HelpOpensTheHelpTextOnF1FoundWithoutRegardToCase)
     EXPECT_EQ(s.fake.launcher.documents, QStringList({s.folder.file("CHIMLET.TXT")}));
 }
 
+// Without a program to show the file, the menu says so instead of doing nothing.
+TEST(SetupScreen, HelpTextOrCategoryFileThatNothingCanOpenIsReportedAndTheScreenStays)
+{
+    const struct {
+        const char* file;
+        void (game::IntroForm::*click)();
+        int notes; // boxes before the report
+    } cases[] = {{"chimlet.txt", &game::IntroForm::mnuHowToClick, 0},
+                 {"chimlet.ini", &game::IntroForm::mnuEditINIClick, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        SetupScreen s;
+        testsupport::writeText(s.folder.file("chimlet.txt"), "help");
+        s.open();
+        s.fake.launcher.succeed = false;
+        s.fake.messages.shown.clear();
+        (s.intro().*c.click)();
+        const QString path = s.folder.file(c.file);
+        EXPECT_EQ(s.fake.launcher.documents, QStringList{path});
+        ASSERT_EQ(s.fake.messages.shown.size(), size_t(c.notes + 1));
+        const auto& report = s.fake.messages.shown.back();
+        EXPECT_EQ(report.text, "No program could be started to open " + path + ".");
+        EXPECT_EQ(report.title, QStringLiteral("Belltrove!"));
+        EXPECT_EQ(report.icon, MessageIcon::Critical);
+        EXPECT_TRUE(s.intro().isLoaded());
+        EXPECT_FALSE(s.ended());
+    }
+}
+
 TEST(SetupScreen, MenusCarryTheirCaptionsInOrder)
 {
     SetupScreen s;
