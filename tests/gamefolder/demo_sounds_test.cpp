@@ -1,6 +1,7 @@
 #include "ready_folder.h"
 #include "sound_measure.h"
 
+#include "installer/soundset_files.h"
 #include "platform/sound_channel.h"
 
 #include <gtest/gtest.h>
@@ -140,28 +141,33 @@ struct CategorySound {
     MonoSound sound;
 };
 
-// Every sound that the game's own listing finds for each demo category, decoded.
-std::vector<std::pair<gamefolder::Category, std::vector<CategorySound>>> demoCategories()
+// The demo soundsets as the sound generator made them: each soundset file of the install-CD
+// folder (the game folder's category file may have been changed by an install since) with
+// every sound that the game's own listing finds for its prefix, decoded.
+std::vector<std::pair<installer::Soundset, std::vector<CategorySound>>> demoSoundsets()
 {
-    std::vector<std::pair<gamefolder::Category, std::vector<CategorySound>>> out;
-    const QString folder = QStringLiteral(BELLTROVE_GAME_DIR);
-    for (const auto& category : gamefolder::shippedCategories(folder + QStringLiteral("/chimlet.ini"))) {
+    std::vector<std::pair<installer::Soundset, std::vector<CategorySound>>> out;
+    const QString folder = gamefolder::installCdSoundsetFolder();
+    for (const QString& file : gamefolder::entriesMatching(folder, QStringLiteral("*.kxq"))) {
+        const auto read = installer::readSoundsetFile(folder + QLatin1Char('/') + file);
+        if (read.outcome != installer::SoundsetFile::Outcome::Soundset)
+            continue;
         std::vector<CategorySound> sounds;
-        for (const QString& name : gamefolder::soundFilesOf(folder, category.prefix)) {
+        for (const QString& name : gamefolder::soundFilesOf(folder, read.soundset.prefix)) {
             const auto decoded = platform::decodeWav(folder + QLatin1Char('/') + name);
             if (!decoded)
                 continue;
             sounds.push_back({name, decoded->channels, monoOf(*decoded)});
         }
-        out.emplace_back(category, std::move(sounds));
+        out.emplace_back(read.soundset, std::move(sounds));
     }
     return out;
 }
 
 TEST(DemoSoundsets, AreMonoAt22050HzWith24SoundsEach)
 {
-    const auto categories = demoCategories();
-    ASSERT_EQ(categories.size(), 4u) << "the build has not assembled " BELLTROVE_GAME_DIR;
+    const auto categories = demoSoundsets();
+    ASSERT_EQ(categories.size(), 4u) << "the build has not assembled " BELLTROVE_CD_DIR;
     for (const auto& [category, sounds] : categories) {
         EXPECT_EQ(sounds.size(), 24u) << category.name.toStdString();
         for (const CategorySound& s : sounds) {
@@ -173,8 +179,8 @@ TEST(DemoSoundsets, AreMonoAt22050HzWith24SoundsEach)
 
 TEST(DemoSoundsets, EveryTwoSoundsOfACategoryDifferWithinTheirOpening)
 {
-    const auto categories = demoCategories();
-    ASSERT_FALSE(categories.empty()) << "the build has not assembled " BELLTROVE_GAME_DIR;
+    const auto categories = demoSoundsets();
+    ASSERT_FALSE(categories.empty()) << "the build has not assembled " BELLTROVE_CD_DIR;
     for (const auto& [category, sounds] : categories) {
         std::vector<gamefolder::OpeningPicture> pictures;
         for (const CategorySound& s : sounds)
@@ -198,8 +204,8 @@ TEST(DemoSoundsets, EveryTwoSoundsOfACategoryDifferWithinTheirOpening)
 
 TEST(DemoSoundsets, NoSoundOfACategoryIsMuchLouderThanAnother)
 {
-    const auto categories = demoCategories();
-    ASSERT_FALSE(categories.empty()) << "the build has not assembled " BELLTROVE_GAME_DIR;
+    const auto categories = demoSoundsets();
+    ASSERT_FALSE(categories.empty()) << "the build has not assembled " BELLTROVE_CD_DIR;
     for (const auto& [category, sounds] : categories) {
         ASSERT_FALSE(sounds.empty()) << category.name.toStdString();
         std::string quietest, loudest;
