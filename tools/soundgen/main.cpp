@@ -293,7 +293,8 @@ Soundset percussion()
         pattern({{woodblock(1300), 0}, {shaker(0.3), 0.12}}),
         pattern({{rimshot(), 0}, {kick(), 0.12}}),
         pattern({{hihat(false), 0}, {claves(), 0.12}}),
-        pattern({{woodblock(600), 0}, {woodblock(600), 0.05}, {woodblock(600), 0.1}, {woodblock(600), 0.15}, {woodblock(600), 0.2}}),
+        pattern({{woodblock(600), 0}, {woodblock(600), 0.05}, {woodblock(600), 0.1}, {woodblock(600), 0.15},
+                 {woodblock(600), 0.2}}),
         pattern({{tom(90), 0}, {cowbell(), 0.12}}),
         pattern({{woodblock(600), 0}, {tom(260), 0.12}}),
         pattern({{tom(260), 0}, {hihat(true), 0.12}}),
@@ -348,37 +349,19 @@ Soundset words(const QDir& scratch)
     Soundset set{QStringLiteral("Spoken Words"), QStringLiteral("0WORD"), QStringLiteral("WORDS.KXQ"), {}};
     const char* voices[] = {"en-us", "en-us+f3", "en",       "en-us+m3",    "en+f2",
                             "en-us+m7", "en-us+f4", "en+m2", "en-us+croak", "en+f5"};
-    // Each word in a voice of its own choosing: words and voices were picked so that every
-    // two words part within their first quarter second, which is all a quick player hears.
+    // Words and their voices were picked so that every two words part within their first
+    // quarter second, which is all a quick player hears of them.
     struct Spoken {
         const char* word;
         int voice;
     };
     const Spoken list[] = {
-        {"apple", 8},
-        {"balloon", 7},
-        {"cactus", 4},
-        {"cookie", 5},
-        {"donkey", 4},
-        {"feather", 5},
-        {"guitar", 8},
-        {"hammer", 9},
-        {"igloo", 9},
-        {"kitten", 7},
-        {"ladder", 1},
-        {"needle", 5},
-        {"otter", 2},
-        {"pepper", 2},
-        {"queen", 1},
-        {"sheep", 6},
-        {"snow", 4},
-        {"star", 2},
-        {"tulip", 3},
-        {"umbrella", 6},
-        {"unicorn", 6},
-        {"volcano", 9},
-        {"walrus", 8},
-        {"window", 1},
+        {"apple", 8}, {"balloon", 7}, {"cactus", 4}, {"cookie", 5},
+        {"donkey", 4}, {"feather", 5}, {"guitar", 8}, {"hammer", 9},
+        {"igloo", 9}, {"kitten", 7}, {"ladder", 1}, {"needle", 5},
+        {"otter", 2}, {"pepper", 2}, {"queen", 1}, {"sheep", 6},
+        {"snow", 4}, {"star", 2}, {"tulip", 3}, {"umbrella", 6},
+        {"unicorn", 6}, {"volcano", 9}, {"walrus", 8}, {"window", 1},
     };
     const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
     const QString temp = scratch.filePath(QStringLiteral("word.wav"));
