@@ -1,5 +1,8 @@
 #include "ready_folder.h"
 
+#include "game/sound_files.h"
+#include "game/sub_main.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +64,18 @@ QList<Category> shippedCategories(const QString& iniPath)
         categories.append({statement.left(dot), dot < 0 ? QString() : statement.mid(dot + 1)});
     }
     return categories;
+}
+
+QStringList soundFilesOf(const QString& folder, const QString& categoryPrefix)
+{
+    game::SubMain vars;
+    QStringList names;
+    game::forEachSoundFile(vars, folder, game::SoundSource{false, game::searchPrefixOf(categoryPrefix)},
+                           [&](const QString& name) {
+                               names << name;
+                               return true;
+                           });
+    return names;
 }
 
 } // namespace gamefolder

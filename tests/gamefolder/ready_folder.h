@@ -37,4 +37,7 @@ struct Category {
 // The category lines of a shipped chimlet.ini: one per line, with or without quotes.
 QList<Category> shippedCategories(const QString& iniPath);
 
+// The WAV files a listing of the game's own code finds in a folder for a category prefix.
+QStringList soundFilesOf(const QString& folder, const QString& categoryPrefix);
+
 } // namespace gamefolder

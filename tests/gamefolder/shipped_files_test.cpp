@@ -1,7 +1,5 @@
 #include "ready_folder.h"
 
-#include "game/sound_files.h"
-#include "game/sub_main.h"
 #include "installer/soundset_files.h"
 #include "platform/sound_channel.h"
 #include "tests/support/fixtures.h"
@@ -17,22 +15,11 @@
 #include <cstdlib>
 
 using gamefolder::ReadyFolderCopy;
+using gamefolder::soundFilesOf;
 
 namespace {
 
 constexpr int kLargeBoardPairs = 21;
-
-// The WAV files a listing of the game's own code finds for a category prefix.
-QStringList soundFilesOf(const QString& folder, const QString& categoryPrefix)
-{
-    game::SubMain vars;
-    QStringList names;
-    game::forEachSoundFile(vars, folder, game::SoundSource{false, game::searchPrefixOf(categoryPrefix)}, [&](const QString& name) {
-        names << name;
-        return true;
-    });
-    return names;
-}
 
 TEST(ReadyGameFolder, HoldsBothProgramsTheFirstSettingsAndEveryInterfaceSound)
 {

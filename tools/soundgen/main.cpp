@@ -97,6 +97,11 @@ void writeInterfaceSounds(const QDir& dir)
 
 // --- demo soundsets ----------------------------------------------------------------------
 
+// Every demo sound is brought to the same momentary loudness, so that a click is not lost
+// next to a wash of noise; its peak stays clear of clipping.
+constexpr double kDemoLoudness = -20.0;
+constexpr double kDemoPeak = 0.7;
+
 struct Soundset {
     QString title;
     QString prefix;    // as the .KXQ file gives it; a leading "0" is not part of the file names
@@ -104,63 +109,159 @@ struct Soundset {
     std::vector<Buffer> sounds;
 };
 
+// One note of a tune: semitones above the tune's root, when it starts and how long it lasts.
+struct TuneNote {
+    int step;
+    double at;
+    double seconds;
+};
+
+// A note that ends after `seconds` even if it would ring on: damped over 15 ms, as a player
+// stops a string, rather than cut with a click.
+Buffer stopped(Timbre timbre, int midiNote, double seconds)
+{
+    Buffer played = note(timbre, noteHz(midiNote), seconds);
+    const std::size_t damp = std::min<std::size_t>(played.size(), std::size_t(frames(0.015)));
+    for (std::size_t i = 0; i < damp; ++i)
+        played[played.size() - 1 - i] *= float(i) / float(damp);
+    return played;
+}
+
+Buffer tune(Timbre timbre, int root, const std::vector<TuneNote>& notes)
+{
+    Buffer out;
+    for (const TuneNote& n : notes)
+        mixAt(out, stopped(timbre, root + n.step, n.seconds), n.at);
+    return out;
+}
+
 Soundset instruments()
 {
     Soundset set{QStringLiteral("Instruments"), QStringLiteral("INSTR"), QStringLiteral("INSTR.KXQ"), {}};
     struct Voice {
         Timbre timbre;
         int root;
+        double beat; // each instrument plays at its own pace
     };
-    const Voice voices[] = {{Timbre::Bell, 72},  {Timbre::Marimba, 60}, {Timbre::Pluck, 52},
-                            {Timbre::Organ, 55}, {Timbre::Flute, 74},   {Timbre::Brass, 50},
-                            {Timbre::Chip, 67},  {Timbre::Strings, 57}};
-    // Each instrument plays a held note, a rising fifth and a falling triad, so two sounds
-    // of the set differ in colour, in pitch or in tune.
+    const Voice voices[] = {{Timbre::Bell, 77, 0.09},  {Timbre::Marimba, 60, 0.07}, {Timbre::Pluck, 57, 0.11},
+                            {Timbre::Organ, 64, 0.08}, {Timbre::Flute, 79, 0.12},   {Timbre::Brass, 50, 0.1},
+                            {Timbre::Chip, 72, 0.06},  {Timbre::Strings, 67, 0.13}};
+    // Each instrument plays three tunes that part at once, since a quick player hears only
+    // the first quarter of a second: a held note on the root, a quick run up from the octave
+    // and a repeated note a fourth below that then rises. Two sounds of the set thus differ
+    // in colour, in their first pitch or in their rhythm.
     for (const Voice& v : voices) {
-        set.sounds.push_back(note(v.timbre, noteHz(v.root), 0.9));
-        set.sounds.push_back(sequence(v.timbre, {v.root, v.root + 7}, 0.28, 0.7));
-        set.sounds.push_back(sequence(v.timbre, {v.root + 12, v.root + 7, v.root + 4}, 0.18, 0.6));
+        const double b = v.beat;
+        set.sounds.push_back(tune(v.timbre, v.root, {{0, 0, 0.9}}));
+        set.sounds.push_back(tune(v.timbre, v.root, {{12, 0, b * 0.85}, {16, b, b * 0.85}, {19, 2 * b, b * 0.85},
+                                                     {24, 3 * b, 0.9 - 3 * b}}));
+        set.sounds.push_back(tune(v.timbre, v.root, {{-5, 0, b}, {-5, 1.5 * b, b}, {4, 3 * b, 0.9 - 3 * b}}));
     }
     return set;
+}
+
+// How a chord is played, told apart by its rhythm within the first quarter second.
+enum class Play { Held, TwoStabs, ThreeStabs, Tremolo, BassFirst, Strum, StrumDownUp, RollUp, RollDown };
+
+Buffer chord(Timbre timbre, int root, const std::vector<int>& steps, Play play)
+{
+    std::vector<int> tones;
+    for (int step : steps)
+        tones.push_back(root + step);
+    Buffer out;
+    auto block = [&](double at, double seconds) {
+        for (int tone : tones)
+            mixAt(out, stopped(timbre, tone, seconds), at);
+    };
+    // One tone after the other, `gap` apart, from `from` on.
+    auto spread = [&](const std::vector<int>& order, double from, double gap, double seconds) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            mixAt(out, stopped(timbre, order[i], seconds - gap * double(i)), from + gap * double(i));
+    };
+    std::vector<int> withOctave = tones;
+    withOctave.push_back(root + 12);
+    std::vector<int> downwards(withOctave.rbegin(), withOctave.rend());
+    switch (play) {
+    case Play::Held:
+        block(0, 1.0);
+        break;
+    case Play::TwoStabs:
+        block(0, 0.09);
+        block(0.14, 0.85);
+        break;
+    case Play::ThreeStabs:
+        block(0, 0.06);
+        block(0.085, 0.06);
+        block(0.17, 0.8);
+        break;
+    case Play::Tremolo:
+        for (int k = 0; k < 4; ++k)
+            block(0.065 * k, k == 3 ? 0.8 : 0.05);
+        break;
+    case Play::BassFirst:
+        mixAt(out, stopped(timbre, root - 12, 1.0), 0);
+        block(0.12, 0.88);
+        break;
+    case Play::Strum:
+        spread(withOctave, 0, 0.025, 1.0);
+        break;
+    case Play::StrumDownUp:
+        spread(withOctave, 0, 0.02, 0.16);
+        spread(downwards, 0.16, 0.02, 0.85);
+        break;
+    case Play::RollUp:
+        spread(withOctave, 0, 0.075, 1.0);
+        break;
+    case Play::RollDown:
+        spread(downwards, 0, 0.075, 1.0);
+        break;
+    }
+    return out;
 }
 
 Soundset chords()
 {
     Soundset set{QStringLiteral("Chords"), QStringLiteral("CHORD"), QStringLiteral("CHORD.KXQ"), {}};
-    const std::vector<std::vector<int>> qualities = {
-        {0, 4, 7}, {0, 3, 7}, {0, 3, 6}, {0, 4, 8}, {0, 5, 7}, {0, 4, 7, 10}, {0, 4, 7, 11}, {0, 3, 7, 10}};
-    // Each kind of chord in three ways: held by strings, strummed, rolled on bells. Every
-    // other chord is stabbed twice, strummed upwards or rolled downwards, so that two chords
-    // of a similar colour still differ in rhythm.
-    for (std::size_t q = 0; q < qualities.size(); ++q) {
-        const int shift = int(q * 5 % 12);
-        const bool other = q % 2 == 1;
-        Buffer block;
-        for (int step : qualities[q]) {
-            if (other) {
-                mixAt(block, note(Timbre::Strings, noteHz(48 + shift + step), 0.35), 0);
-                mixAt(block, note(Timbre::Strings, noteHz(48 + shift + step), 0.6), 0.4);
-            } else {
-                mixAt(block, note(Timbre::Strings, noteHz(48 + shift + step), 1.1), 0);
-            }
-        }
-        Buffer strum;
-        const std::size_t strings = qualities[q].size();
-        for (std::size_t i = 0; i < strings; ++i) {
-            const std::size_t order = other ? strings - 1 - i : i;
-            mixAt(strum, note(Timbre::Pluck, noteHz(52 + shift + qualities[q][i]), 1.1), 0.035 * double(order));
-        }
-        Buffer arpeggio;
-        std::vector<int> tones = qualities[q];
-        tones.push_back(12);
-        if (other)
-            std::reverse(tones.begin(), tones.end());
-        for (std::size_t i = 0; i < tones.size(); ++i)
-            mixAt(arpeggio, note(Timbre::Bell, noteHz(67 + shift / 2 + tones[i]), 0.6), 0.11 * double(i));
-        set.sounds.push_back(block);
-        set.sounds.push_back(strum);
-        set.sounds.push_back(arpeggio);
-    }
+    const std::vector<int> major = {0, 4, 7}, minor = {0, 3, 7}, diminished = {0, 3, 6}, augmented = {0, 4, 8},
+                           suspended = {0, 5, 7}, seventh = {0, 4, 7, 10}, majorSeventh = {0, 4, 7, 11},
+                           minorSeventh = {0, 3, 7, 10};
+    // Eight kinds of chord, each three times on different instruments. The table was chosen
+    // so that every two chords part within their first quarter second, which is all a quick
+    // player hears of them: in instrument, register or how they are played.
+    struct ChordSound {
+        const std::vector<int>& steps;
+        Timbre timbre;
+        int root;
+        Play play;
+    };
+    const ChordSound table[] = {
+        {major, Timbre::Pluck, 74, Play::BassFirst},
+        {major, Timbre::Glock, 50, Play::Held},
+        {major, Timbre::Kalimba, 69, Play::RollDown},
+        {minor, Timbre::Brass, 69, Play::TwoStabs},
+        {minor, Timbre::Marimba, 64, Play::RollUp},
+        {minor, Timbre::Flute, 60, Play::Tremolo},
+        {diminished, Timbre::Brass, 64, Play::ThreeStabs},
+        {diminished, Timbre::Marimba, 74, Play::RollUp},
+        {diminished, Timbre::Kalimba, 74, Play::RollDown},
+        {augmented, Timbre::Kalimba, 69, Play::TwoStabs},
+        {augmented, Timbre::Flute, 50, Play::ThreeStabs},
+        {augmented, Timbre::Chip, 69, Play::Tremolo},
+        {suspended, Timbre::Strings, 74, Play::StrumDownUp},
+        {suspended, Timbre::Pluck, 74, Play::TwoStabs},
+        {suspended, Timbre::Glock, 74, Play::ThreeStabs},
+        {seventh, Timbre::Strings, 74, Play::Tremolo},
+        {seventh, Timbre::Brass, 74, Play::RollDown},
+        {seventh, Timbre::Bell, 69, Play::BassFirst},
+        {majorSeventh, Timbre::Organ, 69, Play::RollDown},
+        {majorSeventh, Timbre::Pluck, 74, Play::RollDown},
+        {majorSeventh, Timbre::Marimba, 60, Play::RollDown},
+        {minorSeventh, Timbre::Strings, 55, Play::TwoStabs},
+        {minorSeventh, Timbre::Glock, 64, Play::RollDown},
+        {minorSeventh, Timbre::Flute, 64, Play::StrumDownUp},
+    };
+    for (const ChordSound& c : table)
+        set.sounds.push_back(chord(c.timbre, c.root, c.steps, c.play));
     return set;
 }
 
@@ -173,70 +274,111 @@ Soundset percussion()
             mixAt(out, hit, at);
         return out;
     };
+    // Single hits of the drums, bells and blocks, and pairs and runs of them. The list was
+    // chosen so that every two sounds part within their first quarter second (a hit of its
+    // own, or a second hit soon after the first), since a quick player hears no more of them.
     set.sounds = {
-        kick(0.5),
-        snare(0.4),
-        pattern({{hihat(false), 0}, {hihat(false), 0.12}, {hihat(false), 0.24}}),
-        hihat(true),
+        kick(),
+        snare(),
         clap(),
-        pattern({{tom(220), 0}, {tom(165), 0.12}, {tom(110), 0.24}}),
         cowbell(),
-        pattern({{woodblock(900), 0}, {woodblock(600), 0.2}}),
-        shaker(0.5),
         triangle(),
-        rimshot(),
-        crash(),
-        pattern({{conga(330), 0}, {conga(220), 0.15}}),
-        pattern({{claves(), 0}, {claves(), 0.18}, {claves(), 0.36}}),
-        pattern({{kick(), 0}, {snare(), 0.15}, {kick(), 0.3}, {snare(), 0.45}}),
-        tom(90, 0.6),
-        tom(260, 0.5),
-        pattern({{cowbell(), 0}, {cowbell(), 0.1}}),
-        pattern({{conga(400), 0}, {conga(400), 0.06}, {conga(400), 0.12}, {conga(300), 0.18}, {conga(300), 0.24}}),
-        pattern({{clap(), 0}, {clap(), 0.25}}),
-        pattern({{kick(0.5), 0}, {crash(), 0}}),
-        pattern({{woodblock(1300), 0}, {woodblock(1300), 0.08}, {woodblock(1000), 0.16}}),
-        pattern({{snare(0.1), 0}, {snare(0.1), 0.05}, {snare(0.1), 0.1}, {snare(0.1), 0.15},
-                 {snare(0.1), 0.2}, {snare(0.1), 0.25}, {snare(0.4), 0.3}}),
-        pattern({{hihat(false), 0}, {hihat(false), 0.1}, {hihat(true), 0.2}}),
+        tom(165),
+        pattern({{conga(220), 0}, {conga(220), 0.12}}),
+        pattern({{claves(), 0}, {claves(), 0.08}, {claves(), 0.16}}),
+        pattern({{woodblock(1300), 0}, {woodblock(1300), 0.025}}),
+        pattern({{woodblock(600), 0}, {woodblock(1300), 0.12}}),
+        pattern({{hihat(false), 0}, {conga(400), 0.12}}),
+        pattern({{conga(400), 0}, {claves(), 0.12}}),
+        pattern({{woodblock(1300), 0}, {shaker(0.3), 0.12}}),
+        pattern({{rimshot(), 0}, {kick(), 0.12}}),
+        pattern({{hihat(false), 0}, {claves(), 0.12}}),
+        pattern({{woodblock(600), 0}, {woodblock(600), 0.05}, {woodblock(600), 0.1}, {woodblock(600), 0.15},
+                 {woodblock(600), 0.2}}),
+        pattern({{tom(90), 0}, {cowbell(), 0.12}}),
+        pattern({{woodblock(600), 0}, {tom(260), 0.12}}),
+        pattern({{tom(260), 0}, {hihat(true), 0.12}}),
+        pattern({{hihat(false), 0}, {hihat(false), 0.18}}),
+        pattern({{tom(260), 0}, {tom(260), 0.025}}),
+        pattern({{rimshot(), 0}, {snare(), 0.12}}),
+        pattern({{shaker(0.3), 0}, {triangle(), 0.12}}),
+        pattern({{rimshot(), 0}, {rimshot(), 0.08}, {rimshot(), 0.16}}),
     };
     return set;
 }
 
-// A bird-like call: the stand-in for a spoken word when espeak-ng cannot be run.
+// A whistled glide from one pitch to another, warbling by `warble` of its pitch if asked.
+Buffer glide(int fromNote, int toNote, double seconds, double warble = 0)
+{
+    Buffer b(std::size_t(frames(seconds)));
+    const double from = noteHz(fromNote), to = noteHz(toNote);
+    double phase = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const double t = double(i) / kRate;
+        const double hz = from * std::pow(to / from, t / seconds) * (1.0 + warble * std::sin(2.0 * std::numbers::pi * 11.0 * t));
+        phase += 2.0 * std::numbers::pi * hz / kRate;
+        const double envelope = std::min(1.0, t / 0.015) * std::clamp((seconds - t) / 0.04, 0.0, 1.0);
+        b[i] = float((std::sin(phase) + 0.12 * std::sin(2 * phase)) * envelope);
+    }
+    return b;
+}
+
+// A bird-like call: the stand-in for a spoken word when espeak-ng cannot be run. Four
+// shapes of call (a rising glide, a falling glide, two quick chirps, a warble) at six
+// pitches a minor third apart, so that no two calls begin alike.
 Buffer whistle(int index)
 {
-    Buffer out;
-    const int notes = 1 + index % 3;
-    for (int i = 0; i < notes; ++i)
-        mixAt(out, note(Timbre::Flute, noteHz(72 + (index * 5 + i * 3) % 19), 0.3), 0.2 * i);
-    return out;
+    const int low = 70 + 3 * (index / 4);
+    switch (index % 4) {
+    case 0:
+        return glide(low, low + 7, 0.4);
+    case 1:
+        return glide(low + 7, low, 0.4);
+    case 2: {
+        Buffer out = glide(low, low + 5, 0.09);
+        mixAt(out, glide(low, low + 5, 0.09), 0.14);
+        return out;
+    }
+    default:
+        return glide(low + 10, low + 10, 0.45, 0.05);
+    }
 }
 
 Soundset words(const QDir& scratch)
 {
     Soundset set{QStringLiteral("Spoken Words"), QStringLiteral("0WORD"), QStringLiteral("WORDS.KXQ"), {}};
-    const char* list[] = {"apple",  "bicycle", "castle", "dolphin",  "elephant", "feather",
-                          "guitar", "hammer",  "island", "jungle",   "kitten",   "lemon",
-                          "mountain", "noodle", "orange", "pepper",  "rocket",   "sunflower",
-                          "tiger",  "umbrella", "violin", "window",  "yellow",   "zebra"};
-    const char* voices[] = {"en-us", "en-us+f3", "en", "en-us+m3", "en+f2", "en-us+m7"};
+    const char* voices[] = {"en-us", "en-us+f3", "en",       "en-us+m3",    "en+f2",
+                            "en-us+m7", "en-us+f4", "en+m2", "en-us+croak", "en+f5"};
+    // Words and their voices were picked so that every two words part within their first
+    // quarter second, which is all a quick player hears of them.
+    struct Spoken {
+        const char* word;
+        int voice;
+    };
+    const Spoken list[] = {
+        {"apple", 8}, {"balloon", 7}, {"cactus", 4}, {"cookie", 5},
+        {"donkey", 4}, {"feather", 5}, {"guitar", 8}, {"hammer", 9},
+        {"igloo", 9}, {"kitten", 7}, {"ladder", 1}, {"needle", 5},
+        {"otter", 2}, {"pepper", 2}, {"queen", 1}, {"sheep", 6},
+        {"snow", 4}, {"star", 2}, {"tulip", 3}, {"umbrella", 6},
+        {"unicorn", 6}, {"volcano", 9}, {"walrus", 8}, {"window", 1},
+    };
     const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
     const QString temp = scratch.filePath(QStringLiteral("word.wav"));
     int index = 0;
-    for (const char* word : list) {
+    for (const Spoken& entry : list) {
         Buffer spoken;
         if (!espeak.isEmpty()) {
             QProcess process;
-            process.start(espeak, {QStringLiteral("-v"), QString::fromLatin1(voices[index % 6]),
+            process.start(espeak, {QStringLiteral("-v"), QString::fromLatin1(voices[entry.voice]),
                                    QStringLiteral("-s"), QStringLiteral("150"), QStringLiteral("-w"),
-                                   temp, QString::fromLatin1(word)});
+                                   temp, QString::fromLatin1(entry.word)});
             if (process.waitForFinished(20000) && process.exitCode() == 0)
                 spoken = readWav(temp.toStdString());
             QFile::remove(temp);
         }
         if (spoken.empty()) {
-            std::fprintf(stderr, "soundgen: espeak-ng gave nothing for \"%s\"; a whistle stands in\n", word);
+            std::fprintf(stderr, "soundgen: espeak-ng gave nothing for \"%s\"; a whistle stands in\n", entry.word);
             spoken = whistle(index);
         }
         // espeak-ng leaves silence around the word; the card should speak at once.
@@ -255,7 +397,13 @@ void writeSoundset(const QDir& dir, const Soundset& set)
     const QString stem = set.prefix.startsWith(QLatin1Char('0')) ? set.prefix.mid(1) : set.prefix;
     for (std::size_t i = 0; i < set.sounds.size(); ++i) {
         const QString name = QStringLiteral("%1%2.wav").arg(stem).arg(int(i + 1), 2, 10, QLatin1Char('0'));
-        save(dir.filePath(name), set.sounds[i], 0.35, 1.45);
+        Buffer sound = set.sounds[i];
+        const double reached = finishAtLoudness(sound, 0.35, 1.45, kDemoLoudness, kDemoPeak);
+        if (reached < kDemoLoudness - 3.0) // half the spread a set may have
+            std::fprintf(stderr, "soundgen: %s reaches only %.1f LUFS before its peak limit\n",
+                         name.toLocal8Bit().constData(), reached);
+        if (!writeWav(dir.filePath(name).toStdString(), sound))
+            throw Failure{"cannot write " + name.toStdString()};
     }
     QFile kxq(dir.filePath(set.kxqName));
     const QByteArray text = QStringLiteral("name: %1\r\nprefix: %2\r\n").arg(set.title, set.prefix).toUtf8();

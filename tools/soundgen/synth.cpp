@@ -153,7 +153,7 @@ Buffer note(Timbre timbre, double hz, double seconds, double level)
     case Timbre::Flute: {
         b.assign(std::size_t(frames(seconds)), 0.0f);
         Buffer breath = noise(seconds, unsigned(hz));
-        bandPass(breath, hz * 2, 4);
+        bandPass(breath, std::min(hz * 2, 4500.0), 4); // the filter holds steady up to about a fifth of the rate
         for (std::size_t i = 0; i < b.size(); ++i) {
             const double t = double(i) / kRate;
             const double vibrato = 1.0 + 0.006 * std::sin(kTwoPi * 5.0 * t) * std::min(1.0, t / 0.3);
@@ -233,7 +233,7 @@ Buffer snare(double seconds)
     bandPass(b, 3000, 0.8);
     for (std::size_t i = 0; i < b.size(); ++i) {
         const double t = double(i) / kRate;
-        b[i] = float(1.6 * b[i] * decay(t, 0.05) + 0.6 * std::sin(kTwoPi * 190 * t) * decay(t, 0.03));
+        b[i] = float(1.6 * b[i] * decay(t, 0.05) + 1.2 * std::sin(kTwoPi * 190 * t) * decay(t, 0.04));
     }
     return b;
 }
@@ -251,7 +251,7 @@ Buffer hihat(bool open)
 Buffer clap()
 {
     Buffer b = noise(0.3, 21);
-    bandPass(b, 1200, 1.2);
+    bandPass(b, 1100, 3.0);
     for (std::size_t i = 0; i < b.size(); ++i) {
         const double t = double(i) / kRate;
         // Three quick bursts and a short tail: several hands, not one.
@@ -344,28 +344,25 @@ void mixAt(Buffer& into, const Buffer& part, double atSeconds, double gain)
         into[start + i] += float(gain * part[i]);
 }
 
-void finish(Buffer& sound, double minSeconds, double maxSeconds, double peak)
+namespace {
+
+// Cuts the tail once it has died away to -60 dB of the peak; the peak, or 0 for silence.
+float trimTail(Buffer& sound)
 {
     float loudest = 0;
     for (float s : sound)
         loudest = std::max(loudest, std::abs(s));
-    if (loudest > 0) {
-        // Cut the tail once it has died away to -60 dB of the peak.
-        const float floor = loudest * 0.001f;
-        std::size_t end = sound.size();
-        while (end > 0 && std::abs(sound[end - 1]) < floor)
-            --end;
-        sound.resize(end);
-        // Scale to the peak, but hold sustained sounds (organ, brass) back to about -18 dBFS
-        // so that no card of a set is much louder than the others.
-        double energy = 0;
-        for (float s : sound)
-            energy += double(s) * s;
-        const double rms = std::sqrt(energy / double(std::max<std::size_t>(1, sound.size())));
-        const double gain = std::min(peak / loudest, 0.125 / std::max(rms, 1e-9));
-        for (float& s : sound)
-            s *= float(gain);
-    }
+    const float floor = loudest * 0.001f;
+    std::size_t end = sound.size();
+    while (end > 0 && std::abs(sound[end - 1]) < floor)
+        --end;
+    sound.resize(end);
+    return loudest;
+}
+
+// Cuts to `maxSeconds`, fades both ends so nothing clicks and pads to `minSeconds`.
+void fadeAndFit(Buffer& sound, double minSeconds, double maxSeconds)
+{
     const std::size_t most = std::size_t(frames(maxSeconds));
     const std::size_t fadeOut = std::size_t(frames(std::min(0.04, maxSeconds / 4)));
     if (sound.size() > most)
@@ -379,6 +376,91 @@ void finish(Buffer& sound, double minSeconds, double maxSeconds, double peak)
     const std::size_t least = std::size_t(frames(minSeconds));
     if (sound.size() < least)
         sound.resize(least, 0.0f);
+}
+
+// One biquad section, in direct form I.
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    double operator()(double x)
+    {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+} // namespace
+
+void finish(Buffer& sound, double minSeconds, double maxSeconds, double peak)
+{
+    const float loudest = trimTail(sound);
+    if (loudest > 0) {
+        // Scale to the peak, but hold sustained sounds (organ, brass) back to about -18 dBFS
+        // so that no card of a set is much louder than the others.
+        double energy = 0;
+        for (float s : sound)
+            energy += double(s) * s;
+        const double rms = std::sqrt(energy / double(std::max<std::size_t>(1, sound.size())));
+        const double gain = std::min(peak / loudest, 0.125 / std::max(rms, 1e-9));
+        for (float& s : sound)
+            s *= float(gain);
+    }
+    fadeAndFit(sound, minSeconds, maxSeconds);
+}
+
+double finishAtLoudness(Buffer& sound, double minSeconds, double maxSeconds, double loudness, double peak)
+{
+    if (trimTail(sound) <= 0) {
+        fadeAndFit(sound, minSeconds, maxSeconds);
+        return -200.0;
+    }
+    // Measured as it will ship: after the cut and the fades.
+    fadeAndFit(sound, minSeconds, maxSeconds);
+    float loudest = 0;
+    for (float s : sound)
+        loudest = std::max(loudest, std::abs(s));
+    const double gain = std::min(std::pow(10.0, (loudness - momentaryLoudness(sound)) / 20.0), peak / double(loudest));
+    for (float& s : sound)
+        s *= float(gain);
+    return momentaryLoudness(sound);
+}
+
+double momentaryLoudness(const Buffer& sound)
+{
+    // K-weighting: a high shelf of +4 dB above about 1.7 kHz and a high-pass near 38 Hz,
+    // designed for this rate from the parameters of the broadcast meters' filter.
+    Biquad shelf{}, highPass{};
+    {
+        const double gain = std::pow(10.0, 3.99984385397 / 40.0);
+        const double w0 = kTwoPi * 1681.9744509555319 / kRate;
+        const double alpha = std::sin(w0) / (2.0 * 0.7071752369554193);
+        const double c = std::cos(w0), root = 2.0 * std::sqrt(gain) * alpha;
+        const double a0 = (gain + 1) - (gain - 1) * c + root;
+        shelf = {gain * ((gain + 1) + (gain - 1) * c + root) / a0, -2 * gain * ((gain - 1) + (gain + 1) * c) / a0,
+                 gain * ((gain + 1) + (gain - 1) * c - root) / a0, 2 * ((gain - 1) - (gain + 1) * c) / a0,
+                 ((gain + 1) - (gain - 1) * c - root) / a0};
+    }
+    {
+        const double w0 = kTwoPi * 38.13547087613982 / kRate;
+        const double alpha = std::sin(w0) / (2.0 * 0.5003270373253953);
+        const double c = std::cos(w0), a0 = 1 + alpha;
+        highPass = {(1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0};
+    }
+    const std::size_t window = std::size_t(frames(0.4));
+    const std::size_t step = std::size_t(frames(0.01));
+    std::vector<double> sums(std::max(sound.size(), window) + 1, 0.0);
+    for (std::size_t i = 0; i + 1 < sums.size(); ++i) {
+        const double w = highPass(shelf(i < sound.size() ? sound[i] : 0.0));
+        sums[i + 1] = sums[i] + w * w;
+    }
+    double loudest = 0;
+    for (std::size_t start = 0; start + window < sums.size(); start += step)
+        loudest = std::max(loudest, (sums[start + window] - sums[start]) / double(window));
+    return -0.691 + 10.0 * std::log10(loudest + 1e-20);
 }
 
 bool writeWav(const std::string& path, const Buffer& sound)

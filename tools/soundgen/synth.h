@@ -43,6 +43,15 @@ void mixAt(Buffer& into, const Buffer& part, double atSeconds, double gain = 1.0
 // ends so nothing clicks, and scales its peak to at most `peak`.
 void finish(Buffer& sound, double minSeconds, double maxSeconds, double peak = 0.5);
 
+// The same, but scales the sound to a momentary loudness of `loudness` LUFS rather than by its
+// peak, so that the sounds of a set are about equally loud whether they are clicks, notes or
+// washes of noise; the peak is still held to at most `peak`. Returns the loudness reached.
+double finishAtLoudness(Buffer& sound, double minSeconds, double maxSeconds, double loudness, double peak);
+
+// The loudest momentary loudness of a sound, in LUFS: the mean square of the K-weighted
+// signal over 400 ms windows, a shorter sound counting as followed by silence.
+double momentaryLoudness(const Buffer& sound);
+
 bool writeWav(const std::string& path, const Buffer& sound);
 // Reads a WAV file as mono at kRate (resampling linearly when needed); empty on failure.
 Buffer readWav(const std::string& path);
