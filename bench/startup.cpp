@@ -1,12 +1,17 @@
-// Start-up: from process start to the setup screen shown, against a minimal Qt Widgets
-// program that shows one window. Each program is started many times, alternating; the time
-// runs from just before the process is started to the moment its first window is exposed
-// (reported by the program itself, see platform/startup_probe.h).
+// Start-up: from process start to the setup screen shown, against a bare Qt Widgets window of
+// the same size. The two programs are started in turn, round after round; the time runs from
+// just before the process is started to the moment its first window is exposed, and to the
+// moment its first frame is drawn (both reported by the program itself, see
+// platform/startup_probe.h).
 //
-//   bench_startup [runs]   (uses $QT_QPA_PLATFORM as it is; run under xvfb-run for X11)
+//   bench_startup [rounds]   (uses $QT_QPA_PLATFORM as it is; run under xvfb-run for X11)
+//
+// On X11 the benchmark itself stays connected to the X server through all rounds, as a
+// player's desktop keeps clients connected: a server whose last client leaves resets itself,
+// and that reset would be paid by every start measured here.
 #include "tests/support/fixtures.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,8 +32,13 @@ long long monotonicNs()
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// Milliseconds from start to the first window shown, or -1.
-double measure(const QString& program, const QString& folder, QString* title)
+struct Start {
+    double shown = -1;   // ms from start to the first window exposed
+    double painted = -1; // ms from start to its first frame drawn
+};
+
+// One start of a program, or shown < 0 when it showed no window.
+Start measure(const QString& program, const QString& folder, QString* title)
 {
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -38,29 +48,38 @@ double measure(const QString& program, const QString& folder, QString* title)
     const long long start = monotonicNs();
     process.start(program, {});
     if (!process.waitForFinished(20000))
-        return -1;
+        return {};
+    // "shown <ns> painted <ns> <title>"
     const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
     const qsizetype at = out.indexOf(QStringLiteral("shown "));
     if (at < 0)
-        return -1;
+        return {};
     const QStringList parts = out.mid(at).trimmed().split(QLatin1Char(' '));
     if (title)
-        *title = parts.mid(2).join(QLatin1Char(' '));
-    return double(parts.value(1).toLongLong() - start) / 1e6;
+        *title = parts.mid(4).join(QLatin1Char(' '));
+    return {double(parts.value(1).toLongLong() - start) / 1e6,
+            double(parts.value(3).toLongLong() - start) / 1e6};
 }
 
-double median(std::vector<double> values)
+struct Spread {
+    double min, median, max;
+};
+
+Spread spread(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const std::size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {values.front(), median, values.back()};
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 15;
+    // A QGuiApplication on the xcb platform holds a connection to the X server until the end.
+    QGuiApplication app(argc, argv);
+    const int runs = argc > 1 ? std::atoi(argv[1]) : 25;
     const QString benchDir = QCoreApplication::applicationDirPath();
     const QString game = QDir(benchDir).absoluteFilePath(QStringLiteral("../game-folder/belltrove game"));
     const QString minimal = QDir(benchDir).absoluteFilePath(QStringLiteral("bench_startup_minimal"));
@@ -82,25 +101,48 @@ int main(int argc, char** argv)
     const QString gameCopy = ready ? game : folder.file(QStringLiteral("belltrove game"));
     const QString gameFolder = ready ? readyFolder : folder.path();
 
-    std::vector<double> gameTimes, minimalTimes;
+    std::vector<double> gameTimes, minimalTimes, ratios, gamePainted, minimalPainted, paintedRatios;
     QString gameTitle;
     measure(minimal, folder.path(), nullptr); // warm the caches for both alike
     measure(gameCopy, gameFolder, nullptr);
     for (int run = 0; run < runs; ++run) {
-        const double m = measure(minimal, folder.path(), nullptr);
-        const double g = measure(gameCopy, gameFolder, &gameTitle);
-        if (m < 0 || g < 0) {
-            std::printf("a program showed no window (run %d)\n", run);
+        const Start m = measure(minimal, folder.path(), nullptr);
+        const Start g = measure(gameCopy, gameFolder, &gameTitle);
+        if (m.shown < 0 || g.shown < 0) {
+            std::printf("a program showed no window (round %d)\n", run);
             return 1;
         }
-        minimalTimes.push_back(m);
-        gameTimes.push_back(g);
+        minimalTimes.push_back(m.shown);
+        gameTimes.push_back(g.shown);
+        ratios.push_back(g.shown / m.shown);
+        minimalPainted.push_back(m.painted);
+        gamePainted.push_back(g.painted);
+        paintedRatios.push_back(g.painted / m.painted);
     }
-    const double mg = median(gameTimes), mm = median(minimalTimes);
-    std::printf("platform %s, %d runs each, game folder %s\n", qgetenv("QT_QPA_PLATFORM").constData(), runs,
-                ready ? "of the build" : "made by the benchmark");
-    std::printf("minimal Qt Widgets window: median %.1f ms\n", mm);
-    std::printf("game, first window \"%s\": median %.1f ms\n", gameTitle.toLocal8Bit().constData(), mg);
-    std::printf("ratio %.2f\n", mg / mm);
+    std::printf("platform %s%s, %d rounds, game folder %s, first window of the game \"%s\"\n",
+                QGuiApplication::platformName().toLocal8Bit().constData(),
+                QGuiApplication::platformName() == QLatin1String("xcb")
+                    ? " (X server held open by this benchmark's own connection)"
+                    : "",
+                runs, ready ? "of the build" : "made by the benchmark",
+                gameTitle.toLocal8Bit().constData());
+    const auto print = [](const char* what, const std::vector<double>& values, const char* format) {
+        const Spread s = spread(values);
+        std::printf("%-34s", what);
+        std::printf(format, s.min);
+        std::printf(format, s.median);
+        std::printf(format, s.max);
+        std::printf("\n");
+    };
+    std::printf("%-34s%9s%9s%9s\n", "", "min", "median", "max");
+    print("window shown: bare window (ms)", minimalTimes, "%9.1f");
+    print("              game (ms)", gameTimes, "%9.1f");
+    print("              ratio of each round", ratios, "%9.2f");
+    print("first frame:  bare window (ms)", minimalPainted, "%9.1f");
+    print("              game (ms)", gamePainted, "%9.1f");
+    print("              ratio of each round", paintedRatios, "%9.2f");
+    std::printf("ratio of the medians: shown %.2f, first frame %.2f\n",
+                spread(gameTimes).median / spread(minimalTimes).median,
+                spread(gamePainted).median / spread(minimalPainted).median);
     return 0;
 }

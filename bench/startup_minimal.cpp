@@ -1,16 +1,16 @@
-// The yardstick of the start-up benchmark: a minimal Qt Widgets program that shows one
-// window (with the same probe as the game, see bench/startup.cpp).
+// The yardstick of the start-up benchmark: a bare Qt Widgets window of the setup screen's size
+// and nothing else (no text, so no fonts are loaded), with the same probe as the game (see
+// bench/startup.cpp).
 #include "platform/startup_probe.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QWidget>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     platform::installStartupProbe(app);
-    QLabel window(QStringLiteral("Hello"));
-    window.setWindowTitle(QStringLiteral("minimal"));
+    QWidget window;
     window.resize(453, 391);
     window.show();
     return QApplication::exec();

@@ -7,6 +7,7 @@
 #include "game/stats_form.h"
 #include "game/timed_game_form.h"
 #include "platform/files.h"
+#include "platform/picture_preload.h"
 #include "platform/widgets.h"
 
 #include <QDir>
@@ -58,12 +59,24 @@ void Game::openInEditor(const QString& name)
                              platform::MessageButtons::Ok);
 }
 
+namespace {
+constexpr char kIcon16[] = ":/pictures/game_icon_16.png";
+constexpr char kIcon32[] = ":/pictures/game_icon.png";
+} // namespace
+
 QIcon gameWindowIcon()
 {
     QIcon icon;
-    icon.addPixmap(platform::loadPicture(QStringLiteral(":/pictures/game_icon_16.png")));
-    icon.addPixmap(platform::loadPicture(QStringLiteral(":/pictures/game_icon.png")));
+    icon.addPixmap(platform::takePicture(QString::fromLatin1(kIcon16)));
+    icon.addPixmap(platform::takePicture(QString::fromLatin1(kIcon32)));
     return icon;
+}
+
+QStringList setupScreenPictures()
+{
+    // The window icons are small and wanted first, when the window is made: they are read
+    // there. The background is wanted only after the menus and the first texts are made.
+    return {QString::fromLatin1(kIntroBackground)};
 }
 
 void Main(Game& game)

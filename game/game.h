@@ -5,6 +5,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include "game/sub_main.h"
 #include "platform/forms.h"
@@ -66,6 +67,13 @@ private:
 
 // The icon of every game window.
 QIcon gameWindowIcon();
+
+// The setup screen's background picture.
+inline constexpr char kIntroBackground[] = ":/pictures/intro_background.jpg";
+
+// The pictures of the setup screen worth reading ahead while the program makes its first
+// window (see platform::PicturePreload).
+QStringList setupScreenPictures();
 
 // The program's entry: seeds the random generator from the seconds since midnight and
 // opens the setup screen without waiting.

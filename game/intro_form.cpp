@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "game/help_about.h"
 #include "platform/files.h"
+#include "platform/picture_preload.h"
 #include "platform/widgets.h"
 
 #include <QIcon>
@@ -95,7 +96,7 @@ void IntroForm::createControls(platform::FormWindow& window)
 
     window.setFixedBorder(true);
     window.setClientSizeTwips(6795, 5865);
-    window.setBackground(platform::loadPicture(QStringLiteral(":/pictures/intro_background.jpg")));
+    window.setBackground(platform::takePicture(QString::fromLatin1(kIntroBackground)));
 
     QWidget* client = window.client();
     const QFont bold12 = platform::designFont(12, true);

@@ -8,7 +8,6 @@
 #include "platform/widgets.h"
 
 #include <QLineEdit>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -34,8 +33,29 @@ QString keyOf(const QString& item)
 
 bool isNumeric(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
-    return number.match(text).hasMatch();
+    // A sign, digits 0 to 9, and a point with more digits: checked by hand, as the setup
+    // screen checks its stored items while it starts, and a compiled pattern costs more.
+    // One line feed may follow the number.
+    qsizetype end = text.size();
+    if (end > 0 && text[end - 1] == QLatin1Char('\n'))
+        --end;
+    qsizetype at = 0;
+    const auto digits = [&] {
+        const qsizetype from = at;
+        while (at < end && text[at] >= QLatin1Char('0') && text[at] <= QLatin1Char('9'))
+            ++at;
+        return at > from;
+    };
+    if (at < end && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-')))
+        ++at;
+    if (!digits())
+        return false;
+    if (at < end && text[at] == QLatin1Char('.')) {
+        ++at;
+        if (!digits())
+            return false;
+    }
+    return at == end;
 }
 
 std::optional<std::int16_t> wholeNumber16(const QString& text)

@@ -200,4 +200,23 @@ TEST(PreferencesFile, ASavedLongNameShowsFromItsBeginning)
     EXPECT_EQ(box->cursorPosition(), 0);
 }
 
+// The numbers a stored item may hold: a sign, digits 0 to 9, a point only between digits.
+TEST(PreferencesFile, NumbersAreOnlyPlainDecimalNumbers)
+{
+    const struct {
+        const char16_t* text;
+        bool numeric;
+    } cases[] = {
+        {u"12", true},    {u"+3", true},   {u"-0.5", true},  {u"007", true},
+        {u"2\n", true},   {u"", false},     {u"+", false},    {u"1.", false},
+        {u".5", false},   {u"1e3", false},  {u" 1", false},   {u"1 ", false},
+        {u"1.2.3", false}, {u"--1", false}, {u"1\n\n", false}, {u"\n", false},
+        {u"\u0661", false}, {u"\uff11", false}, {u"1,5", false}, {u"0x1", false},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(game::isNumeric(text), c.numeric) << text.toStdString();
+    }
+}
+
 } // namespace
