@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "platform/real_platform.h"
 #include "platform/startup_probe.h"
+#include "platform/widgets.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setStyle(new GameStyle);
+    platform::useDesignLook();
     // The title of message boxes shown without one. Set as the name, not as the display
     // name, which X11 would append to every window's title.
     QApplication::setApplicationName(QStringLiteral("Belltrove!"));
