@@ -313,9 +313,10 @@ private:
 const QString kGameTitle = QStringLiteral("Belltrove!");
 const QString kAboutTitle = QStringLiteral("Belltrove!  Version 2.0");
 const QString kInstallerTitle = QStringLiteral("Belltrove! Card Install - Version 1.00");
-// The client areas' heights: the setup screen's, the board's and the About window's.
+// The client areas' heights of the setup screen and the About window.
 constexpr int kSetupClientHeight = 391;
 constexpr int kAboutClientHeight = 161;
+constexpr int kSmallBoardWidth = 389;
 const QStringList kDarkTheme{QStringLiteral("QT_QPA_PLATFORMTHEME=gtk3"),
                              QStringLiteral("GTK_THEME=Adwaita:dark")};
 
@@ -373,7 +374,8 @@ protected:
 
 // The setup screen opens with its whole frame centred; the About window with its client
 // area at its stored place (885, 1665 twips), whether a window manager frames them or not.
-TEST_P(DesktopProgram, TheGamesWindowsOpenCentredOrAtTheirStoredPlace)
+// Enter presses the focused button.
+TEST_P(DesktopProgram, TheGamesWindowsOpenCentredOrAtTheirStoredPlaceAndTakeEnter)
 {
     Program game(*desktop, folder.file(QStringLiteral("belltrove game")));
     std::optional<ShownWindow> setup;
@@ -408,6 +410,15 @@ TEST_P(DesktopProgram, TheGamesWindowsOpenCentredOrAtTheirStoredPlace)
     about = desktop->window(kAboutTitle);
     ASSERT_TRUE(about);
     EXPECT_EQ(clientArea(), stored) << describe(about);
+
+    // Enter on the setup screen presses Begin Game, which holds the focus: the board opens.
+    desktop->press(setup->id, XK_Return);
+    EXPECT_TRUE(waitFor([&] {
+        for (const ShownWindow& w : desktop->windows(kGameTitle))
+            if (w.inside.width() == kSmallBoardWidth)
+                return true;
+        return false;
+    }, 15000)) << "Enter did not press Begin Game";
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, DesktopProgram, ::testing::Values(false, true),
@@ -432,9 +443,8 @@ protected:
 };
 
 // Under a dark desktop theme the setup screen's labels stay black on the cream picture,
-// its lists light; Enter presses the focused Begin Game; the board's lines are light grey
-// on the dark cloth.
-TEST_P(DarkDesktopProgram, TheGameKeepsItsColoursAndEnterBeginsTheGame)
+// its lists light; the board's lines are light grey on the dark cloth.
+TEST_P(DarkDesktopProgram, TheSetupScreenAndTheBoardKeepTheirColours)
 {
     Program game(*desktop, folder.file(QStringLiteral("belltrove game")), kDarkTheme);
     std::optional<ShownWindow> setup;
@@ -452,12 +462,13 @@ TEST_P(DarkDesktopProgram, TheGameKeepsItsColoursAndEnterBeginsTheGame)
     desktop->press(setup->id, XK_Return);
     std::optional<ShownWindow> board;
     waitFor([&] {
+        // The small board, 389 pixels wide, the game size the setup screen opens with.
         for (const ShownWindow& w : desktop->windows(kGameTitle))
-            if (w.inside.height() != setup->inside.height())
+            if (w.inside.width() == kSmallBoardWidth)
                 board = w;
         return board.has_value();
     }, 15000);
-    ASSERT_TRUE(board) << "Enter on Begin Game did not open the board";
+    ASSERT_TRUE(board) << "the board did not open";
     QThread::msleep(1500);
     // The category line (Label1 at 120, 120 twips) below the same menu bar.
     const QList<QColor> line = desktop->pixels(board->id, QRect(8, menu + 8, 250, 25));
