@@ -131,15 +131,15 @@ void FormWindow::placeClient()
 
 void FormWindow::moveWindowTo(const QPoint& inside, const QMargins& extents)
 {
-    m_placedWithFrame = extents;
-    // The place of the window inside its frame, which the window manager keeps as asked
-    // (a position that includes the frame is taken for the inside by some managers).
+    // Until the window manager has told the frame, the window is placed again once it does.
+    m_awaitingFrame = extents.isNull();
+    // Asked as the place of the inside, not of the frame: a window manager (openbox) was
+    // seen to keep a shown window where it was when asked to move its frame there.
     setGeometry(QRect(inside, size()));
 }
 
 void FormWindow::place()
 {
-    m_placed = true;
     if (m_opensCentred)
         centreOnScreen();
     else
@@ -155,12 +155,13 @@ bool FormWindow::event(QEvent* event)
     case QEvent::Show:
     case QEvent::WindowActivate:
     case QEvent::UpdateRequest:
-        // The window manager tells the frame's size only after the window shows; the
-        // window is placed again once it is known (a move by the user keeps the frame).
-        // Placed from the event loop: not inside the handling of the window system's own
-        // report of the window's place, which would take the report over the new place.
-        if (m_placed && isVisible() && frameExtents() != m_placedWithFrame) {
-            m_placedWithFrame = frameExtents();
+        // The window manager tells the frame's size only after the window shows: the window
+        // is placed again once it is known, then left where the player puts it. Placed from
+        // the event loop, not inside the handling of the window system's own report of the
+        // window's place, which would take the report over the new place.
+        if (m_awaitingFrame && isVisible() && windowState() == Qt::WindowNoState &&
+            !frameExtents().isNull()) {
+            m_awaitingFrame = false;
             QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
         }
         break;

@@ -78,6 +78,8 @@ private:
     // The frame (title bar, borders) that the window manager put around the window; none
     // before the window shows or without a window manager.
     QMargins frameExtents() const;
+    // Moves the window's inside (menu bar and client area) to `inside`, placed with the
+    // frame `extents`.
     void moveWindowTo(const QPoint& inside, const QMargins& extents);
     // The default frame goes to the button that has the focus, else to the default button.
     void showDefaultFrame();
@@ -87,10 +89,8 @@ private:
     bool m_fixed = true;
     bool m_opensCentred = true;
     std::optional<QPoint> m_clientPlace;
-    // The frame the window was last placed with: it is placed again when the frame that
-    // the window manager reports differs (it reports it only after the window shows).
-    QMargins m_placedWithFrame;
-    bool m_placed = false;
+    // Placed without knowing its frame: placed again when the window manager reports it.
+    bool m_awaitingFrame = false;
     QPointer<QPushButton> m_defaultButton;
     QPointer<QPushButton> m_cancelButton;
     int m_clientWidthTwips = 0;
