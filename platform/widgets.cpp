@@ -1,6 +1,5 @@
 #include "platform/widgets.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileInfo>
 #include <QImageReader>
