@@ -128,8 +128,8 @@ void GameFormLarge::createControls(platform::FormWindow& window)
         card[static_cast<size_t>(n)] = place;
     }
 
-    // The menu bar colour of the system, as the design asks for the board's lines.
-    const QColor menuBarColour = QApplication::palette().color(QPalette::Button);
+    // The board's lines in the light menu bar colour, whatever the desktop's theme.
+    const QColor menuBarColour = platform::menuBarColour();
     Label1 = designLabel(client, 120, 120, 7335, {});
     Label2 = designLabel(client, 360, 6240, 6615, {});
     Label3 = designLabel(client, 1440, 6600, 1335, {});

@@ -5,7 +5,6 @@
 
 #include <QIcon>
 #include <QKeySequence>
-#include <QShortcut>
 
 namespace game {
 
@@ -59,19 +58,11 @@ void HelpAbout::createControls(platform::FormWindow& window)
     Command1 = new platform::Button(client, QStringLiteral("Back"));
     Command1->setFont(platform::designFont(12, true));
     platform::placeTwips(Command1, 5400, 1680, 1815, 495);
-    Command1->setDefault(true);
     Command1->onClick = [this] { Command1Click(); };
     Command1->setFocus();
-
     // Back is both the default and the cancel button: Enter and Esc press it.
-    for (const int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape)}) {
-        auto* shortcut = new QShortcut(QKeySequence(key), &window);
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, &window, [this] {
-            if (Command1)
-                Command1->click();
-        });
-    }
+    window.setDefaultButton(Command1);
+    window.setCancelButton(Command1);
 }
 
 void HelpAbout::destroyControls()

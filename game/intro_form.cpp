@@ -48,14 +48,15 @@ platform::Button* makeButton(QWidget* parent, const QString& caption, int left, 
 
 // A one-line text box holds no line break: pasted text comes in on one line, a blank for
 // each break, as the box already shows it. A break in a name would split its chimlet.cfg
-// line in two, leaving a stray item in the file for ever.
+// line in two, leaving a stray item in the file for ever. A tab (from a name read from the
+// file) shows as a blank, not as a wide gap.
 class OneLine : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override
     {
         for (QChar& c : input) {
-            if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
                 c = QLatin1Char(' ');
         }
         return Acceptable;

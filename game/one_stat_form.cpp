@@ -43,9 +43,8 @@ void OneStatForm::createControls(platform::FormWindow& window)
     addSpares(client, 3960, labPlayer0, labScore0);
     cmdRestart = addButtons(client, QStringLiteral("cmdRestart"), 1920, 4080);
     cmdRestart->onClick = [this] { cmdRestartClick(); };
-    cmdRestart->setDefault(true);
-    m_defaultButton = cmdRestart;
-    m_cancelButton = cmdExit;
+    window.setDefaultButton(cmdRestart);
+    window.setCancelButton(cmdExit);
 
     ImageList1 = platform::ImageList();
     for (int frame = 1; frame <= 4; ++frame)

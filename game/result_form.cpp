@@ -59,7 +59,6 @@ void ResultForm::createCommon(platform::FormWindow& window, int clientWidthTwips
     window.setFixedBorder(true);
     window.setClientSizeTwips(clientWidthTwips, 6135);
     window.setBackground(platform::loadPicture(QStringLiteral(":/pictures/result_background.jpg")));
-    window.onKeyPress = [this](int keyAscii) { formKeyPress(keyAscii); };
 
     // Invisible while the program runs, stored without settings.
     DedozWave1 = std::make_unique<controls::VOdav>(m_game.services().sound);
@@ -116,7 +115,6 @@ void ResultForm::destroyControls()
     DedozWave1.reset();
     cmdExit = nullptr;
     mnuPlayAgain = mnuExit = mnuHowTo = mnuAbout = nullptr;
-    m_defaultButton = m_cancelButton = nullptr;
 }
 
 void ResultForm::formUnload()
@@ -158,22 +156,6 @@ void ResultForm::mnuHowToClick()
 void ResultForm::mnuAboutClick()
 {
     m_game.helpAbout().show();
-}
-
-void ResultForm::formKeyPress(int keyAscii)
-{
-    // As on Windows: Enter presses the button that has the focus, else the default button;
-    // Esc presses the cancel button.
-    if (keyAscii == 13) {
-        if (auto* focused = qobject_cast<platform::Button*>(window()->focusWidget())) {
-            focused->click();
-            return;
-        }
-        if (m_defaultButton)
-            m_defaultButton->click();
-    } else if (keyAscii == 27 && m_cancelButton) {
-        m_cancelButton->click();
-    }
 }
 
 } // namespace game

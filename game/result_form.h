@@ -69,12 +69,6 @@ protected:
 
     Game& m_game;
     std::unique_ptr<controls::VOdav> DedozWave1;
-    // Pressed by Enter when no button has the focus, and by Esc, where the design names one.
-    platform::Button* m_defaultButton = nullptr;
-    platform::Button* m_cancelButton = nullptr;
-
-private:
-    void formKeyPress(int keyAscii);
 };
 
 } // namespace game

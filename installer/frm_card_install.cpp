@@ -152,11 +152,9 @@ void frmCardInstall::createControls(platform::FormWindow& window)
     cmdDown->hide();
     cmdInstall = button(6360, 4080, 2655, 375, QStringLiteral("Install These SoundSets"));
 
-    StatusBar1 = new Label(
-        client, QStringLiteral("Please navigate to a drive or directory with .KXQ files."));
+    StatusBar1 = new StatusBar(
+        client, QStringLiteral("Please navigate to a drive or directory with .KXQ files."), 255);
     StatusBar1->setFont(plain);
-    StatusBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    placeTwips(StatusBar1, 0, 5250, 9465, 255);
 
     mnuFile = window.addMenu(QStringLiteral("&File"));
     mnuExit = window.addMenuEntry(mnuFile, QStringLiteral("E&xit"), [this] { mnuExitClick(); });

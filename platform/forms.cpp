@@ -4,6 +4,7 @@
 #include "platform/widgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,7 +12,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -47,8 +50,15 @@ private:
 FormWindow::FormWindow(Form& form) : m_form(form), m_client(new ClientArea(this))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // The windows draw their own pictures, made for these colours: a dark desktop theme
+    // would put light texts on light pictures. Menus and message boxes follow the desktop.
+    setPalette(designPalette());
     setCentralWidget(m_client);
     setFixedBorder(true);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now->window() == this)
+            showDefaultFrame();
+    });
 }
 
 void FormWindow::setClientSizeTwips(int widthTwips, int heightTwips)
@@ -85,15 +95,22 @@ void FormWindow::setFixedBorder(bool fixed)
         setClientSizeTwips(m_clientWidthTwips, m_clientHeightTwips);
 }
 
+QMargins FormWindow::frameExtents() const
+{
+    const QWindow* handle = windowHandle();
+    return handle && isVisible() ? handle->frameMargins() : QMargins();
+}
+
 void FormWindow::centreOnScreen()
 {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    QRect frame = frameGeometry();
+    const QMargins extents = frameExtents();
+    QRect frame(QPoint(0, 0), size().grownBy(extents));
     frame.moveCenter(available.center());
-    move(frame.topLeft());
+    moveWindowTo(frame.topLeft() + QPoint(extents.left(), extents.top()), extents);
 }
 
 void FormWindow::moveClientToTwips(int leftTwips, int topTwips)
@@ -107,9 +124,72 @@ void FormWindow::placeClient()
     if (!m_clientPlace)
         return;
     // The stored place is the client area's: the title bar and the menu bar lie above it.
-    const QPoint client = isVisible() ? m_client->mapToGlobal(QPoint(0, 0))
-                                      : pos() + QPoint(0, menuWidget() ? menuWidget()->sizeHint().height() : 0);
-    move(pos() + (*m_clientPlace - client));
+    const int menuHeight = isVisible() ? m_client->y()
+                                       : (menuWidget() ? menuWidget()->sizeHint().height() : 0);
+    moveWindowTo(*m_clientPlace - QPoint(0, menuHeight), frameExtents());
+}
+
+void FormWindow::moveWindowTo(const QPoint& inside, const QMargins& extents)
+{
+    // Until the window manager has told the frame, the window is placed again once it does.
+    m_awaitingFrame = extents.isNull();
+    // Asked as the place of the inside, not of the frame: a window manager (openbox) was
+    // seen to keep a shown window where it was when asked to move its frame there.
+    setGeometry(QRect(inside, size()));
+}
+
+void FormWindow::place()
+{
+    if (m_opensCentred)
+        centreOnScreen();
+    else
+        placeClient();
+}
+
+bool FormWindow::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+    case QEvent::UpdateRequest:
+        // The window manager tells the frame's size only after the window shows: the window
+        // is placed again once it is known, then left where the player puts it. Placed from
+        // the event loop, not inside the handling of the window system's own report of the
+        // window's place, which would take the report over the new place.
+        if (m_awaitingFrame && isVisible() && windowState() == Qt::WindowNoState &&
+            !frameExtents().isNull()) {
+            m_awaitingFrame = false;
+            QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+        }
+        break;
+    default:
+        break;
+    }
+    if (event->type() == QEvent::Show)
+        showDefaultFrame();
+    return handled;
+}
+
+void FormWindow::setDefaultButton(QPushButton* button)
+{
+    m_defaultButton = button;
+    showDefaultFrame();
+}
+
+void FormWindow::setCancelButton(QPushButton* button)
+{
+    m_cancelButton = button;
+}
+
+void FormWindow::showDefaultFrame()
+{
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    QPushButton* framed = focused ? focused : m_defaultButton.data();
+    for (QPushButton* button : m_client->findChildren<QPushButton*>())
+        button->setDefault(button == framed);
 }
 
 QMenu* FormWindow::addMenu(const QString& text)
@@ -141,6 +221,21 @@ void FormWindow::closeEvent(QCloseEvent* event)
 
 void FormWindow::keyPressEvent(QKeyEvent* event)
 {
+    // Keys that a control passed on, as on Windows: Enter presses the button that has the
+    // focus, else the default button; Esc presses the cancel button.
+    auto usable = [this](QPushButton* button) {
+        return button && button->isVisibleTo(this) && button->isEnabled();
+    };
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    auto* focusedButton = qobject_cast<QPushButton*>(focusWidget());
+    if (enter && (usable(focusedButton) || usable(m_defaultButton))) {
+        (usable(focusedButton) ? focusedButton : m_defaultButton.data())->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && usable(m_cancelButton)) {
+        m_cancelButton->click();
+        return;
+    }
     const QString text = event->text();
     int code = 0;
     if (event->key() == Qt::Key_Escape)
@@ -255,15 +350,11 @@ void Form::showWindow()
 {
     if (!m_window || m_window->isVisible())
         return;
-    // Centred before it shows, so that it does not appear elsewhere first, and again once
-    // its frame is known.
-    if (m_window->opensCentred())
-        m_window->centreOnScreen();
+    // Placed before it shows, so that it does not appear elsewhere first, and again once
+    // its frame is known (at once, or when the window manager reports it).
+    m_window->place();
     m_window->show();
-    if (m_window->opensCentred())
-        m_window->centreOnScreen();
-    else
-        m_window->placeClient();
+    m_window->place();
 }
 
 void Form::close()

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 
 class QMenu;
 class QAction;
+class QPushButton;
 class QKeySequence;
 
 namespace platform {
@@ -42,6 +45,15 @@ public:
     // Opens the window with its client area at a stored place on the screen, in twips.
     void moveClientToTwips(int leftTwips, int topTwips);
     void placeClient();
+    // Centres the window or puts its client area at its stored place, frame included as far
+    // as the window manager has told it; placed again when the frame becomes known later.
+    void place();
+
+    // The window's default button: Enter presses it while the focus is on a control that
+    // is not a button, and it wears the default frame while no other button has the focus.
+    void setDefaultButton(QPushButton* button);
+    // The window's cancel button: Esc presses it.
+    void setCancelButton(QPushButton* button);
 
     // Adds a menu entry; `text` may mark its selecting letter with "&".
     QMenu* addMenu(const QString& text);
@@ -60,13 +72,27 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // The frame (title bar, borders) that the window manager put around the window; none
+    // before the window shows or without a window manager.
+    QMargins frameExtents() const;
+    // Moves the window's inside (menu bar and client area) to `inside`, placed with the
+    // frame `extents`.
+    void moveWindowTo(const QPoint& inside, const QMargins& extents);
+    // The default frame goes to the button that has the focus, else to the default button.
+    void showDefaultFrame();
+
     Form& m_form;
     QWidget* m_client;
     bool m_fixed = true;
     bool m_opensCentred = true;
     std::optional<QPoint> m_clientPlace;
+    // Placed without knowing its frame: placed again when the window manager reports it.
+    bool m_awaitingFrame = false;
+    QPointer<QPushButton> m_defaultButton;
+    QPointer<QPushButton> m_cancelButton;
     int m_clientWidthTwips = 0;
     int m_clientHeightTwips = 0;
     std::vector<std::unique_ptr<Timer>> m_timers;

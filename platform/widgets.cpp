@@ -1,9 +1,15 @@
 #include "platform/widgets.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QItemDelegate>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 namespace platform {
 
@@ -49,6 +55,148 @@ QFont designFont(double pointSize, bool bold)
     return font;
 }
 
+namespace {
+
+// A tab inside a name read from a file shows as one blank, not as a jump to a tab stop.
+QString tabsAsBlanks(QString text)
+{
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text;
+}
+
+// Draws the focus mark wherever the style asks for one: a dotted black frame, drawn whenever
+// the control has the focus (the plain style draws a faint tint, and only after the
+// keyboard was used). Fields get a solid frame in the selection colour besides their caret.
+class DesignStyle : public QProxyStyle {
+public:
+    explicit DesignStyle(QStyle* base) : QProxyStyle(base) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_FrameFocusRect) {
+            drawFocusMark(painter, option->rect);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element == PE_PanelLineEdit && (option->state & State_HasFocus) &&
+            (option->state & State_Enabled)) {
+            painter->save();
+            painter->setPen(QPen(option->palette.color(QPalette::Highlight), 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(1, 1, -1, -1));
+            painter->restore();
+        }
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        // A style beneath may route its own focus frame past this one: the mark is drawn
+        // here, and the control is drawn without its own.
+        if (option->state & State_HasFocus) {
+            if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+                button && (element == CE_PushButton || element == CE_CheckBox)) {
+                QStyleOptionButton plain = *button;
+                plain.state &= ~State_HasFocus;
+                QProxyStyle::drawControl(element, &plain, painter, widget);
+                drawFocusMark(painter, element == CE_PushButton
+                                           ? option->rect.adjusted(4, 4, -4, -4)
+                                           : subElementRect(SE_CheckBoxFocusRect, option, widget));
+                return;
+            }
+            if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+                item && element == CE_ItemViewItem) {
+                QStyleOptionViewItem plain = *item;
+                plain.state &= ~State_HasFocus;
+                QProxyStyle::drawControl(element, &plain, painter, widget);
+                drawFocusMark(painter, option->rect);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control == CC_ComboBox && (option->state & State_HasFocus))
+            drawFocusMark(painter, subControlRect(CC_ComboBox, option, SC_ComboBoxEditField,
+                                                  widget).adjusted(0, 1, 0, -1));
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        // A drop-down list opens below its box, in the box's colours, not as a menu over it.
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    static void drawFocusMark(QPainter* painter, const QRect& rect)
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(Qt::black, 1, Qt::CustomDashLine);
+        pen.setDashPattern({1, 1});
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+
+// Draws the entries of a drop-down list with their tabs as blanks.
+class BlankTabsDelegate : public QItemDelegate {
+public:
+    using QItemDelegate::QItemDelegate;
+
+protected:
+    void drawDisplay(QPainter* painter, const QStyleOptionViewItem& option, const QRect& rect,
+                     const QString& text) const override
+    {
+        QItemDelegate::drawDisplay(painter, option, rect, tabsAsBlanks(text));
+    }
+};
+
+} // namespace
+
+QColor menuBarColour()
+{
+    return QColor(212, 208, 200);
+}
+
+QPalette designPalette()
+{
+    // Computed from the light grey: black texts, white fields, the rest shades of the grey.
+    QPalette palette(menuBarColour());
+    palette.setColor(QPalette::Highlight, QColor(10, 36, 106));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    palette.setColor(QPalette::PlaceholderText, QColor(128, 128, 128));
+    palette.setColor(QPalette::Link, QColor(0, 0, 255));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(128, 128, 128));
+    return palette;
+}
+
+void useDesignLook()
+{
+    QStyle* current = QApplication::style();
+    QStyle* innermost = current;
+    while (auto* proxy = qobject_cast<QProxyStyle*>(innermost))
+        innermost = proxy->baseStyle();
+    // A desktop's own style may draw the controls in its theme's colours whatever the
+    // palette; Fusion draws them in the palette's.
+    QStyle* base = innermost && innermost->inherits("QFusionStyle")
+                       ? current
+                       : QStyleFactory::create(QStringLiteral("Fusion"));
+    QApplication::setStyle(new DesignStyle(base ? base : current));
+}
+
 Label::Label(QWidget* parent, const QString& text) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
@@ -78,6 +226,71 @@ void Label::setTextColour(const QColor& colour)
     p.setColor(QPalette::WindowText, colour);
     p.setColor(QPalette::Disabled, QPalette::WindowText, colour);
     setPalette(p);
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    QString shown = tabsAsBlanks(text());
+    const bool oneLine = !wordWrap() && !shown.contains(QLatin1Char('\n'));
+    // The place of the text as the label lays it out: inside the frame and the margin,
+    // and indented from a frame on the side the text is aligned to.
+    Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    const QFontMetrics metrics = fontMetrics();
+    int indentation = indent();
+    if (indentation < 0 && frameWidth() > 0)
+        indentation = metrics.horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    auto area = [&](Qt::Alignment a) {
+        QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        if (indentation > 0) {
+            if (a & Qt::AlignLeft)
+                r.setLeft(r.left() + indentation);
+            if (a & Qt::AlignRight)
+                r.setRight(r.right() - indentation);
+            if (a & Qt::AlignTop)
+                r.setTop(r.top() + indentation);
+            if (a & Qt::AlignBottom)
+                r.setBottom(r.bottom() - indentation);
+        }
+        return r;
+    };
+    const bool fits = !oneLine || metrics.horizontalAdvance(shown) <= area(align).width();
+    if (fits && shown == text()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    if (!fits) {
+        align = (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+        shown = metrics.elidedText(shown, Qt::ElideRight, area(align).width());
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    int flags = int(align);
+    if (wordWrap())
+        flags |= Qt::TextWordWrap;
+    style()->drawItemText(&painter, area(align), flags, palette(), isEnabled(), shown,
+                          foregroundRole());
+}
+
+StatusBar::StatusBar(QWidget* parent, const QString& text, int heightTwips)
+    : Label(parent, text)
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setFixedHeight(twipsToPixels(heightTwips));
+    parent->installEventFilter(this);
+    followParent();
+}
+
+bool StatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        followParent();
+    return Label::eventFilter(watched, event);
+}
+
+void StatusBar::followParent()
+{
+    const QWidget* parent = parentWidget();
+    setGeometry(0, parent->height() - height(), parent->width(), height());
 }
 
 Picture::Picture(QWidget* parent) : QWidget(parent) {}
@@ -112,9 +325,21 @@ Button::Button(QWidget* parent, const QString& caption) : QPushButton(caption, p
     });
 }
 
+void Button::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 ChoiceList::ChoiceList(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
+    setItemDelegate(new BlankTabsDelegate(this));
     connect(this, &QComboBox::activated, this, [this](int) {
         if (onClick)
             onClick();
@@ -133,6 +358,12 @@ void ChoiceList::showPopup()
     if (onDropDown)
         onDropDown();
     QComboBox::showPopup();
+}
+
+void ChoiceList::initStyleOption(QStyleOptionComboBox* option) const
+{
+    QComboBox::initStyleOption(option);
+    option->currentText = tabsAsBlanks(option->currentText);
 }
 
 CheckBox::CheckBox(QWidget* parent, const QString& caption) : QCheckBox(caption, parent)

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
+#include <QPalette>
 #include <QPushButton>
 
 namespace platform {
@@ -33,6 +34,18 @@ QPixmap loadPicture(const QString& path);
 // The design's "MS Sans Serif" at a point size: a similar sans-serif of this machine.
 QFont designFont(double pointSize, bool bold);
 
+// The light grey of the menu bar that the windows were drawn for, whatever the desktop's
+// theme: the board draws its lines in it on the dark cloth.
+QColor menuBarColour();
+// The fixed light colours of every form window: black texts, light grey buttons and menu
+// bar, white fields and lists. The windows draw their own pictures and were drawn for these
+// colours, so a dark desktop theme must not reach them.
+QPalette designPalette();
+// Sets the program's style once, at start: the application's style (Fusion where the desktop
+// asks for another) with a clearly visible focus mark on the control that has the focus, and
+// drop-down lists that open below their box in the box's colours.
+void useDesignLook();
+
 // A label that shows its text as plain text, never as rich text.
 class Label : public QLabel {
     Q_OBJECT
@@ -42,6 +55,25 @@ public:
     void setSingleBorder(bool border);
     void setCentred(bool centred);
     void setTextColour(const QColor& colour);
+
+protected:
+    // A tab shows as a blank; a one-line text wider than the label shows its beginning and
+    // ends in an ellipsis, whatever the label's alignment.
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A status bar along the bottom edge of its parent, across its whole width, however the
+// parent is sized; it keeps its own height.
+class StatusBar : public Label {
+    Q_OBJECT
+public:
+    StatusBar(QWidget* parent, const QString& text, int heightTwips);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void followParent();
 };
 
 // A picture control: shows its picture unscaled from the top-left corner, does not grey
@@ -68,6 +100,10 @@ class Button : public QPushButton {
 public:
     explicit Button(QWidget* parent, const QString& caption);
     std::function<void()> onClick;
+
+protected:
+    // Enter presses the button that has the focus, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A drop-down list from which an entry can only be chosen. It raises onClick whenever an
@@ -83,6 +119,7 @@ public:
 
 protected:
     void showPopup() override;
+    void initStyleOption(QStyleOptionComboBox* option) const override;
 };
 
 // A check box that raises onClick whenever its state is set, by the user or by the

@@ -12,6 +12,7 @@
 #include "platform/picture_preload.h"
 #include "platform/real_platform.h"
 #include "platform/startup_probe.h"
+#include "platform/widgets.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ int main(int argc, char* argv[])
     // Qt's image plugins may be looked for only once the application object is made.
     const platform::PicturePreload pictures(game::setupScreenPictures());
     QApplication::setStyle(new GameStyle);
+    platform::useDesignLook();
     // The title of message boxes shown without one. Set as the name, not as the display
     // name, which X11 would append to every window's title.
     QApplication::setApplicationName(QStringLiteral("Belltrove!"));

@@ -2,10 +2,12 @@
 
 #include "installer/sound_install.h"
 #include "platform/real_platform.h"
+#include "platform/widgets.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    platform::useDesignLook();
     // The title of message boxes shown without one. Set as the name, not as the display
     // name, which X11 would append to the window's own title.
     QApplication::setApplicationName(QStringLiteral("Belltrove!"));

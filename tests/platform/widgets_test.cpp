@@ -49,6 +49,87 @@ TEST(Label, ShowsOutsideTextAsTyped)
     EXPECT_EQ(label.text(), QStringLiteral("<i>Ann</i> & Bo"));
 }
 
+// A label drawn on a white ground, as the window shows it.
+QImage drawn(Label& label)
+{
+    QPalette white = label.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    label.setPalette(white);
+    return label.grab().toImage();
+}
+
+TEST(Label, ATextWiderThanACentredLabelShowsItsBeginning)
+{
+    QWidget parent;
+    const QString text = QStringLiteral("TIMED Category:  Sounds of the Tropical Rainforest");
+    Label narrow(&parent, text);
+    narrow.setCentred(true);
+    narrow.setFont(designFont(12, true));
+    narrow.resize(200, 25);
+    ASSERT_GT(narrow.fontMetrics().horizontalAdvance(text), 260);
+    // The same text where it fits, from the left edge.
+    Label wide(&parent, text);
+    wide.setFont(designFont(12, true));
+    wide.setCentred(false);
+    wide.resize(600, 25);
+    const QImage shown = drawn(narrow);
+    const QImage whole = drawn(wide);
+    const int beginning = narrow.fontMetrics().horizontalAdvance(QStringLiteral("TIMED Category"));
+    EXPECT_EQ(shown.copy(0, 0, beginning, 25), whole.copy(0, 0, beginning, 25))
+        << "the text does not begin at the label's left edge";
+    // A text that fits stays centred: nothing is drawn near the left edge.
+    narrow.setText(QStringLiteral("Go"));
+    const QImage centred = drawn(narrow);
+    int inkNearTheLeftEdge = 0;
+    for (int y = 0; y < centred.height(); ++y)
+        for (int x = 0; x < 60; ++x)
+            inkNearTheLeftEdge += centred.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_EQ(inkNearTheLeftEdge, 0);
+}
+
+TEST(Label, ATabInItsTextShowsAsABlank)
+{
+    QWidget parent;
+    for (bool centred : {false, true}) {
+        Label tab(&parent, QStringLiteral("Bells\tof Rome"));
+        Label blank(&parent, QStringLiteral("Bells of Rome"));
+        for (Label* label : {&tab, &blank}) {
+            label->setCentred(centred);
+            label->resize(200, 25);
+        }
+        EXPECT_EQ(drawn(tab), drawn(blank)) << "centred " << centred;
+    }
+}
+
+TEST(ChoiceList, ATabInAnEntryShowsAsABlank)
+{
+    QWidget parent;
+    ChoiceList tab(&parent);
+    ChoiceList blank(&parent);
+    tab.addItem(QStringLiteral("Bells\tof Rome"));
+    blank.addItem(QStringLiteral("Bells of Rome"));
+    for (ChoiceList* list : {&tab, &blank}) {
+        list->resize(200, 28);
+        list->choose(0);
+    }
+    EXPECT_EQ(tab.grab().toImage(), blank.grab().toImage());
+    EXPECT_EQ(tab.itemText(0), QStringLiteral("Bells\tof Rome")) << "the entry itself is kept";
+}
+
+TEST(StatusBar, StaysAlongTheBottomEdgeAcrossTheWholeWidth)
+{
+    QWidget parent;
+    parent.resize(631, 367);
+    StatusBar bar(&parent, QStringLiteral("Ready"), 255);
+    parent.show();
+    EXPECT_EQ(bar.geometry(), QRect(0, 350, 631, 17));
+    for (const QSize size : {QSize(900, 600), QSize(300, 200)}) {
+        parent.resize(size);
+        EXPECT_EQ(bar.geometry(), QRect(0, size.height() - 17, size.width(), 17));
+    }
+}
+
 TEST(Picture, TakesClicksOnlyWhileEnabledAndKeepsItsColoursWhenDisabled)
 {
     QWidget parent;
