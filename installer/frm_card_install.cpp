@@ -196,7 +196,8 @@ void frmCardInstall::formLoad()
 
 void frmCardInstall::setStatus(const QString& text)
 {
-    StatusBar1->setText(text);
+    // Bytes of a file name that are not text show as replacement characters.
+    StatusBar1->setText(platform::displayPath(text));
 }
 
 void frmCardInstall::repaintWindow()
@@ -372,6 +373,8 @@ void frmCardInstall::showInstallError(const QString& text)
 
 void frmCardInstall::installSoundsets()
 {
+    // What an interrupted earlier install left behind goes first.
+    removeLeftoverCopies(m_program.services().programFolder);
     const bool same = sameFolder(Dir1->path(), m_program.services().programFolder);
     if (same) {
         m_program.services().messages.show(
