@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QMenu>
+#include <QSet>
 
 #include <optional>
 
@@ -407,6 +408,8 @@ bool frmCardInstall::copySoundsets()
         const QString pattern = filePrefix(SoundsetPrefix[i]) + QStringLiteral("*.wav");
 
         FolderIndex gameEntries(game);
+        // Files found replaceable here are not examined again while copying.
+        QSet<QString> checked;
         platform::WildcardListing first(source, pattern);
         if (!first.ok()) {
             showInstallError(kCopyError);
@@ -422,6 +425,7 @@ bool frmCardInstall::copySoundsets()
                     showInstallError(kReplaceError);
                     return false;
                 }
+                checked.insert(*existing);
             }
         }
 
@@ -439,7 +443,7 @@ bool frmCardInstall::copySoundsets()
             // for the game, which matches names without regard to case: replace it.
             const std::optional<QString> existing = gameEntries.find(*name);
             const QString target = platform::joinPath(game, existing ? *existing : *name);
-            if (existing && !canReplace(target)) {
+            if (existing && !checked.contains(*existing) && !canReplace(target)) {
                 showInstallError(kReplaceError);
                 return false;
             }

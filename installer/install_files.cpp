@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <dirent.h>
+#include <stdio.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -134,7 +135,8 @@ bool copyReplacing(const QString& source, const QString& target)
     static std::atomic<unsigned> serial{0};
     const QByteArray path = native(target);
     const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
-    const QByteArray stem = folder + kCopyTemporaryPrefix + QByteArray::number(getpid()) + '-';
+    static const QByteArray process = QByteArray::number(getpid()) + '-';
+    const QByteArray stem = folder + kCopyTemporaryPrefix + process;
     QByteArray temporary;
     int to = -1;
     for (int attempt = 0; to < 0 && attempt < 100; ++attempt) {
@@ -147,12 +149,28 @@ bool copyReplacing(const QString& source, const QString& target)
         close(from);
         return false;
     }
-    // No sync here: the rename of a completely written file is what keeps a name whole when
-    // the program stops; a crash of the whole system may lose the newest copies, which a new
-    // install brings back. Syncing each sound file would cost more than the copy itself.
+    // No sync of each sound file: the name changes only once the copy is whole, which is
+    // what keeps every name whole when the program stops or is killed. A crash of the whole
+    // system may leave the newest copies empty, as after cp, and installing again brings
+    // them back; syncing each file would cost many times the copy. (The small text files
+    // that the programs rewrite are synced: platform::replaceFile.)
     bool ok = copyContent(from, to, info.st_size);
     close(from);
     ok = close(to) == 0 && ok;
+    if (ok && renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(),
+                        RENAME_EXCHANGE) == 0) {
+        // The new file took the name in one step and the old one now has the temporary
+        // name. A plain rename over the old file would make ext4 write the new file's data
+        // out at once (its guard for programs that rename without syncing), which costs
+        // more than the copy; the exchange leaves the data to the usual write-back.
+        if (unlink(temporary.constData()) == 0)
+            return true;
+        // What had the name was no file (a folder): it gets its name back.
+        renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(), RENAME_EXCHANGE);
+        unlink(temporary.constData());
+        return false;
+    }
+    // No file of that name, or a file system without the exchange.
     ok = ok && rename(temporary.constData(), path.constData()) == 0;
     if (!ok)
         unlink(temporary.constData());

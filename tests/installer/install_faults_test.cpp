@@ -2,6 +2,7 @@
 // size limit, names that are not UTF-8, and what an interrupted install left behind.
 
 #include "installer_fixture.h"
+#include "installer/install_files.h"
 #include "tests/support/small_disk.h"
 
 #include <QFile>
@@ -211,6 +212,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCopyCase{"NewFileSizeLimit", false, false},
                       BrokenCopyCase{"ReplacingSizeLimit", true, false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST(CopyReplacing, ReplacesAFileInOneStepAndNeverAFolder)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("new.wav");
+    ASSERT_TRUE(writeRaw(native(source), "new"));
+    ASSERT_TRUE(writeRaw(native(dir.filePath("old.wav")), "old"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
+    ASSERT_TRUE(writeRaw(native(dir.filePath("folder.wav/inside")), "kept"));
+
+    EXPECT_TRUE(installer::copyReplacing(source, dir.filePath("old.wav")));
+    EXPECT_TRUE(installer::copyReplacing(source, dir.filePath("fresh.wav")));
+    EXPECT_FALSE(installer::copyReplacing(source, dir.filePath("folder.wav")));
+
+    EXPECT_EQ(readRaw(native(dir.filePath("old.wav"))), "new");
+    EXPECT_EQ(readRaw(native(dir.filePath("fresh.wav"))), "new");
+    EXPECT_EQ(readRaw(native(dir.filePath("folder.wav/inside"))), "kept");
+    EXPECT_EQ(temporaryNames(dir.path()), QList<QByteArray>());
+}
 
 TEST_F(InstallFaults, LeftoverTemporaryCopiesOfAnEarlierInstallGoAndNothingElse)
 {
