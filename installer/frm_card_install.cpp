@@ -447,7 +447,7 @@ bool frmCardInstall::copySoundsets()
                 showInstallError(kReplaceError);
                 return false;
             }
-            if (!copyReplacing(platform::joinPath(source, *name), target)) {
+            if (!copyReplacing(platform::joinPath(source, *name), target, existing.has_value())) {
                 showInstallError(kCopyError);
                 return false;
             }

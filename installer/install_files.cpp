@@ -118,8 +118,9 @@ bool canReplace(const QString& path)
            access(native(path).constData(), W_OK) == 0;
 }
 
-bool copyReplacing(const QString& source, const QString& target)
+bool copyReplacing(const QString& source, const QString& target, bool replacing)
 {
+    platform::ignoreFileSizeSignal();
     const int from = open(native(source).constData(), O_RDONLY | O_CLOEXEC);
     if (from < 0)
         return false;
@@ -157,7 +158,7 @@ bool copyReplacing(const QString& source, const QString& target)
     bool ok = copyContent(from, to, info.st_size);
     close(from);
     ok = close(to) == 0 && ok;
-    if (ok && renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(),
+    if (ok && replacing && renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(),
                         RENAME_EXCHANGE) == 0) {
         // The new file took the name in one step and the old one now has the temporary
         // name. A plain rename over the old file would make ext4 write the new file's data
@@ -170,7 +171,8 @@ bool copyReplacing(const QString& source, const QString& target)
         unlink(temporary.constData());
         return false;
     }
-    // No file of that name, or a file system without the exchange.
+    // No file of that name (a name that came meanwhile is replaced all the same), or a file
+    // system without the exchange.
     ok = ok && rename(temporary.constData(), path.constData()) == 0;
     if (!ok)
         unlink(temporary.constData());

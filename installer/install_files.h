@@ -39,8 +39,9 @@ inline constexpr char kCopyTemporaryPrefix[] = ".belltrove-copy-";
 // that is renamed to its name once the copy is whole, so that a failed or interrupted copy
 // leaves no part of a file under the name, and an old `target` as it was. The copy gets
 // ordinary permissions (read and write for the user, as the umask allows), whatever those
-// of the source.
-bool copyReplacing(const QString& source, const QString& target);
+// of the source. `replacing` says whether a file of the name is expected: it picks the
+// quicker way to take the name, either way safe.
+bool copyReplacing(const QString& source, const QString& target, bool replacing = true);
 
 // Removes the temporary copies that an interrupted install left in `folder` (files whose
 // names start with kCopyTemporaryPrefix, and nothing else).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <csignal>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -122,6 +124,17 @@ QString foldCase(const QString& name)
         start = i + 1;
     }
     return folded;
+}
+
+void ignoreFileSizeSignal()
+{
+    static const bool ignored = [] {
+        struct sigaction action {};
+        if (sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL)
+            signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)ignored;
 }
 
 bool isFile(const QString& path)

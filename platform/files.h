@@ -29,6 +29,11 @@ bool isFile(const QString& path);
 // Whether anything exists at `path` (a dangling link counts).
 bool pathExists(const QString& path);
 
+// A file size limit (ulimit -f) ends a process with SIGXFSZ when a write passes it. The
+// programs' writers call this first, so that such a write fails with EFBIG instead and
+// takes the same failure path as a full disk.
+void ignoreFileSizeSignal();
+
 // Joins a folder and a file name with one separator.
 QString joinPath(const QString& folder, const QString& name);
 

@@ -268,6 +268,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
             *error = why;
         return false;
     };
+    ignoreFileSizeSignal();
     QByteArray target = nativePath(path);
     struct stat old {};
     bool hasOld = lstat(target.constData(), &old) == 0;

@@ -150,8 +150,9 @@ TEST_P(CategoryStepOnAShortDisk, ReportsTheCopyErrorAndLeavesTheCategoryFileAsIt
     EXPECT_FALSE(endViewShown());
     EXPECT_EQ(iniBytes(), before);
     EXPECT_EQ(temporaryNames(game.path()), QList<QByteArray>());
-    if (!c.sameFolder) // the copies before the failed step are whole
+    if (!c.sameFolder) { // the copies before the failed step are whole
         EXPECT_EQ(readRaw(native(game.file("FRM02.wav"))), "new FRM02.wav");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,8 +181,9 @@ TEST_P(CopyThatFailsMidway, LeavesNoPartOfAFileUnderItsNameAndNoTemporaryFile)
     testsupport::writeText(QDir(dir).filePath("big.kxq"), "name: Big\r\nprefix: BIG\r\n");
     ASSERT_TRUE(writeRaw(native(QDir(dir).filePath("BIG01.wav")), soundBytes(256 * 1024, 'n')));
     const QByteArray old = soundBytes(1000, 'o');
-    if (c.replacing)
+    if (c.replacing) {
         ASSERT_TRUE(writeRaw(native(game.file("BIG01.wav")), old));
+    }
 
     std::optional<testsupport::SmallDisk> disk;
     std::optional<testsupport::FileSizeLimit> limit;

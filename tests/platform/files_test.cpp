@@ -153,7 +153,7 @@ TEST(NativeNames, AListedNameThatIsNotUtf8OpensAndPlaysUnderItsOwnBytes)
     QFile wav(dir.filePath("carrier.wav"));
     ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
     const QByteArray sound = wav.readAll();
-    for (const QByteArray name : {QByteArray("TST\xE9.wav"), QByteArray("TST\xE8.wav")}) {
+    for (const QByteArray& name : {QByteArray("TST\xE9.wav"), QByteArray("TST\xE8.wav")}) {
         const int fd = open(folder + name, O_WRONLY | O_CREAT | O_EXCL, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, sound.constData(), sound.size()), sound.size());

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -215,6 +216,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortDiskCase{"size limit inside the first write", false, 64, 150},
                       ShortDiskCase{"size limit, large file", false, 4096, 100000}),
     [](const auto& info) { return std::to_string(info.index); });
+
+TEST(TextFile, AFileSizeLimitIsAFailureNotTheEndOfTheProgram)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chimlet.ini");
+    writeBytes(path, "\"old\"\r\n");
+    // A process of its own, with the signal that a file size limit raises left as it comes
+    // (it would end the process).
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit small {};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool ok = platform::writeQuotedLines(path, {QString(100, QLatin1Char('x'))},
+                                                   TextEncoding::Utf8);
+        _exit(ok ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fileBytes(path), QByteArray("\"old\"\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"chimlet.ini"}));
+}
 
 TEST(TextFile, AFileThatMayNotBeWrittenIsNotReplaced)
 {
