@@ -128,13 +128,10 @@ QString foldCase(const QString& name)
 
 void ignoreFileSizeSignal()
 {
-    static const bool ignored = [] {
-        struct sigaction action {};
-        if (sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL)
-            signal(SIGXFSZ, SIG_IGN);
-        return true;
-    }();
-    (void)ignored;
+    // Looked at each time (one cheap call): a handler that the program set stays.
+    struct sigaction action {};
+    if (sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL)
+        signal(SIGXFSZ, SIG_IGN);
 }
 
 bool isFile(const QString& path)
