@@ -1,5 +1,6 @@
 // Installing a soundset of 2 000 WAV files of 100 kB each through the installer window,
-// against `cp` of the same files in the same run. Run: build/bench/bench_install [files]
+// against `cp` of the same files in the same run, rounds interleaved.
+// Run: build/bench/bench_install [files] [rounds]
 
 #include <QApplication>
 #include <QDir>
@@ -87,10 +88,28 @@ double cpOnce(const QStringList& files, const QString& game)
     return seconds;
 }
 
-double median(std::vector<double> v)
+struct Spread {
+    double min, median, max;
+};
+
+Spread spread(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
+void report(const char* what, const std::vector<double>& install, const std::vector<double>& cp)
+{
+    std::vector<double> speed;
+    for (size_t i = 0; i < install.size(); ++i)
+        speed.push_back(cp[i] / install[i]);
+    const Spread in = spread(install), c = spread(cp), s = spread(speed);
+    std::printf("%s\n  install s  min %.3f  median %.3f  max %.3f\n"
+                "  cp s       min %.3f  median %.3f  max %.3f\n"
+                "  install/cp speed, per round: min %.2f  median %.2f  max %.2f;"
+                " of the medians: %.2f\n",
+                what, in.min, in.median, in.max, c.min, c.median, c.max, s.min, s.median, s.max,
+                c.median / in.median);
 }
 
 } // namespace
@@ -109,23 +128,28 @@ int main(int argc, char** argv)
         sourceFiles << QDir(source).filePath(name);
     platform::RealPlatform real;
 
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
     std::vector<double> installFresh, cpFresh, installOver, cpOver;
     const QString game = work.filePath("game");
     const QString cpGame = work.filePath("cp-game");
-    for (int round = 0; round < 5; ++round) {
-        resetGameFolder(game, false);
-        installFresh.push_back(installOnce(real.services(), source, game));
-        installOver.push_back(installOnce(real.services(), source, game));
-        resetGameFolder(cpGame, false);
-        cpFresh.push_back(cpOnce(sourceFiles, cpGame));
-        cpOver.push_back(cpOnce(sourceFiles, cpGame));
+    for (int round = 0; round < rounds; ++round) {
+        // Each round both ways, the one that goes first alternating.
+        const bool installFirst = round % 2 == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == installFirst) {
+                resetGameFolder(game, false);
+                installFresh.push_back(installOnce(real.services(), source, game));
+                installOver.push_back(installOnce(real.services(), source, game));
+            } else {
+                resetGameFolder(cpGame, false);
+                cpFresh.push_back(cpOnce(sourceFiles, cpGame));
+                cpOver.push_back(cpOnce(sourceFiles, cpGame));
+            }
+        }
     }
-    const double mb = double(files) * kFileBytes / 1e6;
-    std::printf("%d files of %d bytes (%.0f MB), median of %zu rounds\n", files, kFileBytes, mb,
-                installFresh.size());
-    std::printf("into an empty game folder: install %.3f s, cp %.3f s, install/cp speed %.2f\n",
-                median(installFresh), median(cpFresh), median(cpFresh) / median(installFresh));
-    std::printf("over the same files:       install %.3f s, cp %.3f s, install/cp speed %.2f\n",
-                median(installOver), median(cpOver), median(cpOver) / median(installOver));
+    std::printf("%d files of %d bytes (%.0f MB), %d rounds\n", files, kFileBytes,
+                double(files) * kFileBytes / 1e6, rounds);
+    report("into an empty game folder", installFresh, cpFresh);
+    report("over the same files", installOver, cpOver);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QMenu>
+#include <QSet>
 
 #include <optional>
 
@@ -194,7 +195,8 @@ void frmCardInstall::formLoad()
 
 void frmCardInstall::setStatus(const QString& text)
 {
-    StatusBar1->setText(text);
+    // Bytes of a file name that are not text show as replacement characters.
+    StatusBar1->setText(platform::displayPath(text));
 }
 
 void frmCardInstall::repaintWindow()
@@ -370,6 +372,8 @@ void frmCardInstall::showInstallError(const QString& text)
 
 void frmCardInstall::installSoundsets()
 {
+    // What an interrupted earlier install left behind goes first.
+    removeLeftoverCopies(m_program.services().programFolder);
     const bool same = sameFolder(Dir1->path(), m_program.services().programFolder);
     if (same) {
         m_program.services().messages.show(
@@ -402,6 +406,8 @@ bool frmCardInstall::copySoundsets()
         const QString pattern = filePrefix(SoundsetPrefix[i]) + QStringLiteral("*.wav");
 
         FolderIndex gameEntries(game);
+        // Files found replaceable here are not examined again while copying.
+        QSet<QString> checked;
         platform::WildcardListing first(source, pattern);
         if (!first.ok()) {
             showInstallError(kCopyError);
@@ -417,6 +423,7 @@ bool frmCardInstall::copySoundsets()
                     showInstallError(kReplaceError);
                     return false;
                 }
+                checked.insert(*existing);
             }
         }
 
@@ -434,11 +441,11 @@ bool frmCardInstall::copySoundsets()
             // for the game, which matches names without regard to case: replace it.
             const std::optional<QString> existing = gameEntries.find(*name);
             const QString target = platform::joinPath(game, existing ? *existing : *name);
-            if (existing && !canReplace(target)) {
+            if (existing && !checked.contains(*existing) && !canReplace(target)) {
                 showInstallError(kReplaceError);
                 return false;
             }
-            if (!copyReplacing(platform::joinPath(source, *name), target)) {
+            if (!copyReplacing(platform::joinPath(source, *name), target, existing.has_value())) {
                 showInstallError(kCopyError);
                 return false;
             }

@@ -2,9 +2,12 @@
 
 #include "platform/files.h"
 
-#include <QFile>
-
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <stdio.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +19,7 @@ namespace {
 
 QByteArray native(const QString& path)
 {
-    return QFile::encodeName(path);
+    return platform::nativePath(path);
 }
 
 bool writeAll(int fd, const char* data, size_t size)
@@ -46,7 +49,7 @@ bool copyContent(int from, int to, off_t size)
             continue;
         }
         if (copied == 0)
-            break; // the file shrank while being copied; read the rest below
+            return true; // the file shrank while being copied
         if (errno == EINTR)
             continue;
         if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
@@ -54,6 +57,8 @@ bool copyContent(int from, int to, off_t size)
             break; // not supported here: plain reads and writes
         return false;
     }
+    if (left == 0)
+        return true;
     static thread_local char buffer[1 << 17];
     for (;;) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
@@ -91,7 +96,7 @@ std::optional<QString> FolderIndex::find(const QString& name) const
 {
     if (m_exact.contains(name))
         return name;
-    const auto found = m_folded.constFind(name.toCaseFolded());
+    const auto found = m_folded.constFind(platform::foldCase(name));
     if (found == m_folded.constEnd())
         return std::nullopt;
     return *found;
@@ -100,7 +105,7 @@ std::optional<QString> FolderIndex::find(const QString& name) const
 void FolderIndex::add(const QString& name)
 {
     m_exact.insert(name);
-    m_folded.insert(name.toCaseFolded(), name);
+    m_folded.insert(platform::foldCase(name), name);
 }
 
 bool canReplace(const QString& path)
@@ -113,8 +118,9 @@ bool canReplace(const QString& path)
            access(native(path).constData(), W_OK) == 0;
 }
 
-bool copyReplacing(const QString& source, const QString& target)
+bool copyReplacing(const QString& source, const QString& target, bool replacing)
 {
+    platform::ignoreFileSizeSignal();
     const int from = open(native(source).constData(), O_RDONLY | O_CLOEXEC);
     if (from < 0)
         return false;
@@ -123,22 +129,19 @@ bool copyReplacing(const QString& source, const QString& target)
         close(from);
         return false;
     }
-    // A hidden name beside the target: listings of the folder leave it out while it exists.
-    // Created like any new file, it gets ordinary permissions under the umask.
-    static unsigned serial = 0;
-    const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')) + 1);
+    // New file or replacement alike, the copy is written under a hidden name beside the
+    // target (listings leave it out) and takes the target's name only when it is whole, so
+    // that a name of the game folder never holds a part of a file, whenever the install
+    // stops. Created like any new file, it gets ordinary permissions under the umask.
+    static std::atomic<unsigned> serial{0};
+    const QByteArray path = native(target);
+    const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
+    static const QByteArray process = QByteArray::number(getpid()) + '-';
+    const QByteArray stem = folder + kCopyTemporaryPrefix + process;
     QByteArray temporary;
     int to = -1;
-    // A new name needs no temporary: created exclusively, and removed again when the copy
-    // fails, it never stands in for an older file.
-    const bool fresh = access(native(target).constData(), F_OK) != 0 && errno == ENOENT;
-    if (fresh) {
-        temporary = native(target);
-        to = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    }
-    for (int attempt = 0; !fresh && to < 0 && attempt < 100; ++attempt) {
-        temporary =
-            native(folder + QStringLiteral(".belltrove-copy-%1-%2").arg(getpid()).arg(++serial));
+    for (int attempt = 0; to < 0 && attempt < 100; ++attempt) {
+        temporary = stem + QByteArray::number(++serial);
         to = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (to < 0 && errno != EEXIST)
             break;
@@ -147,14 +150,51 @@ bool copyReplacing(const QString& source, const QString& target)
         close(from);
         return false;
     }
+    // No sync of each sound file: the name changes only once the copy is whole, which is
+    // what keeps every name whole when the program stops or is killed. A crash of the whole
+    // system may leave the newest copies empty, as after cp, and installing again brings
+    // them back; syncing each file would cost many times the copy. (The small text files
+    // that the programs rewrite are synced: platform::replaceFile.)
     bool ok = copyContent(from, to, info.st_size);
     close(from);
     ok = close(to) == 0 && ok;
-    if (!fresh)
-        ok = ok && rename(temporary.constData(), native(target).constData()) == 0;
+    if (ok && replacing && renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(),
+                        RENAME_EXCHANGE) == 0) {
+        // The new file took the name in one step and the old one now has the temporary
+        // name. A plain rename over the old file would make ext4 write the new file's data
+        // out at once (its guard for programs that rename without syncing), which costs
+        // more than the copy; the exchange leaves the data to the usual write-back.
+        if (unlink(temporary.constData()) == 0)
+            return true;
+        // What had the name was no file (a folder): it gets its name back.
+        renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(), RENAME_EXCHANGE);
+        unlink(temporary.constData());
+        return false;
+    }
+    // No file of that name (a name that came meanwhile is replaced all the same), or a file
+    // system without the exchange.
+    ok = ok && rename(temporary.constData(), path.constData()) == 0;
     if (!ok)
         unlink(temporary.constData());
     return ok;
+}
+
+void removeLeftoverCopies(const QString& folder)
+{
+    DIR* dir = opendir(native(folder).constData());
+    if (!dir)
+        return;
+    const size_t prefixLength = std::strlen(kCopyTemporaryPrefix);
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strncmp(entry->d_name, kCopyTemporaryPrefix, prefixLength) != 0)
+            continue;
+        // Only files: whatever else carries the name is not the installer's.
+        struct stat info { };
+        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
 }
 
 } // namespace installer

@@ -32,10 +32,19 @@ private:
 // (a file without write permission counts as read-only, also for root).
 bool canReplace(const QString& path);
 
+// The start of the names of the installer's temporary copies in the game folder.
+inline constexpr char kCopyTemporaryPrefix[] = ".belltrove-copy-";
+
 // Copies the regular file `source` to `target` through a temporary file beside `target`
-// that is renamed over it, so that a failed copy leaves the old `target` as it was. The
-// copy gets ordinary permissions (read and write for the user, as the umask allows),
-// whatever those of the source.
-bool copyReplacing(const QString& source, const QString& target);
+// that is renamed to its name once the copy is whole, so that a failed or interrupted copy
+// leaves no part of a file under the name, and an old `target` as it was. The copy gets
+// ordinary permissions (read and write for the user, as the umask allows), whatever those
+// of the source. `replacing` says whether a file of the name is expected: it picks the
+// quicker way to take the name, either way safe.
+bool copyReplacing(const QString& source, const QString& target, bool replacing = true);
+
+// Removes the temporary copies that an interrupted install left in `folder` (files whose
+// names start with kCopyTemporaryPrefix, and nothing else).
+void removeLeftoverCopies(const QString& folder);
 
 } // namespace installer

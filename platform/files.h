@@ -3,9 +3,36 @@
 #include <memory>
 #include <optional>
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace platform {
+
+// File names on this system are bytes, not text. A path's bytes are read as UTF-8, and each
+// byte that is not part of a valid UTF-8 sequence is held as the lone surrogate
+// U+DC00 + byte, which no valid UTF-8 can give; nativePath() turns such a text back into the
+// very same bytes. Every path that the programs open, list, copy or play goes through these,
+// so that a name that is not UTF-8 still names its file (QFile would replace those bytes).
+QString pathFromNative(QByteArrayView bytes);
+QByteArray nativePath(const QString& path);
+// A path as shown to the user: each byte held as above shows as U+FFFD.
+QString displayPath(const QString& path);
+
+// The text of a name without regard to case, for comparing names: the bytes held as lone
+// surrogates stay as they are (QString's own case mapping turns them all into U+FFFD, which
+// would make different names one).
+QString foldCase(const QString& name);
+
+// Whether `path` is a regular file, links followed.
+bool isFile(const QString& path);
+// Whether anything exists at `path` (a dangling link counts).
+bool pathExists(const QString& path);
+
+// A file size limit (ulimit -f) ends a process with SIGXFSZ when a write passes it. The
+// programs' writers call this first, so that such a write fails with EFBIG instead and
+// takes the same failure path as a full disk.
+void ignoreFileSizeSignal();
 
 // Joins a folder and a file name with one separator.
 QString joinPath(const QString& folder, const QString& name);
@@ -18,7 +45,8 @@ bool wildcardMatches(const QString& pattern, const QString& name);
 // name at a time, so that a caller that needs only the first names never reads the whole
 // folder. Files and folders are listed alike; hidden entries (names beginning with ".")
 // and entries that are neither files nor folders are left out; each entry comes once,
-// spelled as stored, in the order that the file system gives them.
+// spelled as stored (in the form of pathFromNative(), whatever its bytes), in the order that
+// the file system gives them.
 class WildcardListing {
 public:
     // ok() is false when the folder cannot be searched.

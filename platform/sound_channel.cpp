@@ -1,6 +1,7 @@
 #include "platform/sound_channel.h"
 
 #include "platform/clock.h"
+#include "platform/files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,10 +22,9 @@ std::uint32_t DecodedSound::durationMs() const
 
 std::optional<DecodedSound> decodeWav(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
+    if (!platform::isFile(path))
         return std::nullopt;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = platform::nativePath(path);
     SF_INFO sfInfo{};
     SNDFILE* file = sf_open(native.constData(), SFM_READ, &sfInfo);
     if (!file)

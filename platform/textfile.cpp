@@ -1,11 +1,18 @@
 #include "platform/textfile.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "platform/files.h"
+
 #include <QStringDecoder>
 
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -42,6 +49,30 @@ bool isLineEnd(QChar c)
     return c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
+QString systemError(const QString& path)
+{
+    return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Writes all of `bytes`; a short write is retried, so that the error that stopped it
+// (no space, quota, file size limit) is seen.
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
 } // namespace
 
 QString decodeText(const QByteArray& bytes, TextEncoding* encoding)
@@ -64,13 +95,13 @@ QString decodeText(const QByteArray& bytes, TextEncoding* encoding)
         *out++ = (u >= 0x80 && u < 0xA0) ? QChar(kCp1252High[u - 0x80]) : QChar(u);
     }
     if (encoding)
-        *encoding = TextEncoding::Windows1252;
+        *encoding = bom ? TextEncoding::Windows1252WithBom : TextEncoding::Windows1252;
     return text;
 }
 
 bool canEncode(const QString& text, TextEncoding encoding)
 {
-    if (encoding != TextEncoding::Windows1252)
+    if (encoding != TextEncoding::Windows1252 && encoding != TextEncoding::Windows1252WithBom)
         return true;
     for (const QChar c : text) {
         if (!cp1252Byte(c.unicode()))
@@ -87,10 +118,13 @@ QByteArray encodeText(const QString& text, TextEncoding encoding)
     case TextEncoding::Utf8WithBom:
         return kUtf8Bom + text.toUtf8();
     case TextEncoding::Windows1252:
+    case TextEncoding::Windows1252WithBom:
         break;
     }
     QByteArray bytes;
-    bytes.reserve(text.size());
+    bytes.reserve(text.size() + kUtf8Bom.size());
+    if (encoding == TextEncoding::Windows1252WithBom)
+        bytes = kUtf8Bom;
     for (const QChar c : text)
         bytes.append(cp1252Byte(c.unicode()).value_or('?'));
     return bytes;
@@ -111,32 +145,44 @@ std::optional<ItemReader> ItemReader::openFile(const QString& path, QString* err
             *error = why;
         return std::nullopt;
     };
-    const QFileInfo info(path);
-    if (!info.exists())
-        return fail(QStringLiteral("%1 does not exist").arg(path));
-    if (info.isDir())
+    const QByteArray native = nativePath(path);
+    struct stat info {};
+    if (stat(native.constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return fail(QStringLiteral("%1 does not exist").arg(path));
+        return fail(systemError(path));
+    }
+    if (S_ISDIR(info.st_mode))
         return fail(QStringLiteral("%1 is a folder").arg(path));
     // A pipe or device would block the opening or never end.
-    if (!info.isFile())
+    if (!S_ISREG(info.st_mode))
         return fail(QStringLiteral("%1 is not a regular file").arg(path));
-    if (info.size() > kMaxTextFileBytes)
+    if (info.st_size > kMaxTextFileBytes)
         return fail(QStringLiteral("%1 is too large").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+    const int fd = open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail(systemError(path));
     // Read to the end rather than trust the size: the file may grow or shrink meanwhile.
     QByteArray bytes;
     char buffer[65536];
     for (;;) {
-        const qint64 got = file.read(buffer, sizeof buffer);
-        if (got < 0)
-            return fail(file.errorString());
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const QString why = systemError(path);
+            close(fd);
+            return fail(why);
+        }
         if (got == 0)
             break;
         bytes.append(buffer, got);
-        if (bytes.size() > kMaxTextFileBytes)
+        if (bytes.size() > kMaxTextFileBytes) {
+            close(fd);
             return fail(QStringLiteral("%1 is too large").arg(path));
+        }
     }
+    close(fd);
     return ItemReader(bytes);
 }
 
@@ -205,34 +251,87 @@ QByteArray quotedLines(const QStringList& texts, TextEncoding encoding)
 bool writeQuotedLines(const QString& path, const QStringList& texts, TextEncoding encoding,
                       QString* error)
 {
+    for (const QString& text : texts) {
+        if (!canEncode(text, encoding)) {
+            encoding = encoding == TextEncoding::Windows1252WithBom ? TextEncoding::Utf8WithBom
+                                                                    : TextEncoding::Utf8;
+            break;
+        }
+    }
+    return replaceFile(path, quotedLines(texts, encoding), error);
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
+{
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
         return false;
     };
-    for (const QString& text : texts) {
-        if (!canEncode(text, encoding)) {
-            encoding = TextEncoding::Utf8;
-            break;
+    ignoreFileSizeSignal();
+    QByteArray target = nativePath(path);
+    struct stat old {};
+    bool hasOld = lstat(target.constData(), &old) == 0;
+    if (hasOld && S_ISLNK(old.st_mode)) {
+        // A link stays a link: the file it leads to is the one replaced.
+        char* resolved = realpath(target.constData(), nullptr);
+        if (resolved) {
+            target = resolved;
+            free(resolved);
         }
+        hasOld = stat(target.constData(), &old) == 0;
     }
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
+    if (hasOld && !S_ISREG(old.st_mode))
         return fail(QStringLiteral("%1 is not a regular file").arg(path));
-    const QByteArray bytes = quotedLines(texts, encoding);
-    // QSaveFile writes a temporary file beside the old one with the old one's permissions
-    // and renames it over the old file only when every byte has reached the disk.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        file.commit();
+    // A file that may not be written is not replaced either, although its folder would
+    // allow the rename.
+    if (hasOld && access(target.constData(), W_OK) != 0)
+        return fail(systemError(path));
+
+    // The new bytes go to a hidden file beside the old one, made like any new file of the
+    // folder and given the old file's permissions.
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash >= 0 ? target.left(slash + 1) : QByteArray();
+    static std::atomic<unsigned> serial{0};
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = folder + QByteArrayLiteral(".belltrove-save-") + QByteArray::number(getpid()) +
+                    '-' + QByteArray::number(++serial);
+        fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return fail(systemError(path));
+    // Every byte must be on the disk before the new file takes the old one's name: a write
+    // that runs out of space, quota or file size, or an I/O error at the sync, leaves the old
+    // file as it was.
+    bool ok = (!hasOld || fchmod(fd, old.st_mode & 07777) == 0) &&
+              writeAll(fd, bytes.constData(), static_cast<size_t>(bytes.size())) &&
+              fsync(fd) == 0;
+    int cause = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (ok && rename(temporary.constData(), target.constData()) != 0) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) {
+        errno = cause;
+        const QString why = systemError(path);
+        unlink(temporary.constData());
         return fail(why);
     }
-    if (!file.commit())
-        return fail(file.errorString());
+    // The rename itself reaches the disk with the folder.
+    if (const int dir = open(folder.isEmpty() ? "." : folder.constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@ enum class TextEncoding {
     Utf8,        // valid UTF-8 without a byte-order mark (plain ASCII included)
     Utf8WithBom, // valid UTF-8 behind a UTF-8 byte-order mark
     Windows1252, // anything that is not valid UTF-8
+    Windows1252WithBom, // not valid UTF-8 behind a UTF-8 byte-order mark, which is kept
 };
 
 // Files larger than this are refused as unreadable: no text file of the programs comes near.
@@ -22,7 +23,7 @@ constexpr qint64 kMaxTextFileBytes = 64 * 1024 * 1024;
 // valid UTF-8, else Windows-1252. `encoding` receives which one was used.
 QString decodeText(const QByteArray& bytes, TextEncoding* encoding = nullptr);
 
-// The bytes of `text` in `encoding` (with the byte-order mark for Utf8WithBom). Characters
+// The bytes of `text` in `encoding` (with the byte-order mark for the two ...WithBom). Characters
 // that Windows-1252 cannot hold become "?"; see canEncode().
 QByteArray encodeText(const QString& text, TextEncoding encoding);
 bool canEncode(const QString& text, TextEncoding encoding);
@@ -64,13 +65,17 @@ private:
 // quote inside a text becomes an apostrophe, so the file reads back item for item.
 QByteArray quotedLines(const QStringList& texts, TextEncoding encoding);
 
-// Writes `texts` as quoted lines to `path`, replacing the file whole: the bytes go to a
-// temporary file in the same folder, which is then renamed over the old file and takes its
-// permissions. On any failure the old file stays as it was, no temporary file is left, the
-// result is false and `error` says why.
+// Writes `texts` as quoted lines to `path` with replaceFile().
 // The file keeps `encoding`, except that a Windows-1252 file whose new texts Windows-1252
-// cannot hold is written as UTF-8 rather than lose characters.
+// cannot hold is written as UTF-8 rather than lose characters (its byte-order mark kept).
 bool writeQuotedLines(const QString& path, const QStringList& texts, TextEncoding encoding,
                       QString* error = nullptr);
+
+// Replaces the file at `path` whole by `bytes`: they go to a temporary file in the same
+// folder, every write checked and the file synced to the disk, which is then renamed over
+// the old file and takes its permissions (a link is followed and stays). On any failure (no
+// space, quota, file size limit, I/O error) the old file stays byte for byte, no temporary
+// file is left, the result is false and `error` says why.
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 } // namespace platform

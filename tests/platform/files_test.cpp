@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/sound_channel.h"
 #include "tests/support/fixtures.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,72 @@ TEST_F(ListingFolder, OpensAFileWithoutRegardToCase)
     testsupport::writeText(file("chimlet.ini"), QStringLiteral("y"));
     EXPECT_EQ(platform::resolveNoCase(m_dir.path(), QStringLiteral("chimlet.ini")), file("chimlet.ini"));
     EXPECT_EQ(platform::resolveNoCase(m_dir.path(), QStringLiteral("chimlet.cfg")), file("chimlet.cfg"));
+}
+
+// Names as the file system holds them: bytes, UTF-8 or not.
+TEST(NativeNames, EveryByteStringComesBackAsTheSameBytesAndShowsAsText)
+{
+    const struct {
+        QByteArray bytes;
+        QString shown;
+    } cases[] = {
+        {"plain.wav", "plain.wav"},
+        {"caf\xC3\xA9 \xF0\x9F\x94\x94.wav", "caf\u00e9 \U0001F514.wav"},
+        {"TST\xE9.wav", "TST\uFFFD.wav"},                    // Windows-1252
+        {"\x80\xBF", "\uFFFD\uFFFD"},                         // lone continuation bytes
+        {"a\xC3", "a\uFFFD"},                                  // a sequence cut at the end
+        {"\xC3(", "\uFFFD("},                                  // a sequence cut short
+        {"\xC0\x80\xE0\x80\x80", QString(5, QChar(0xFFFD))}, // overlong forms
+        {"\xED\xA0\x80\xED\xB3\xA9", QString(6, QChar(0xFFFD))}, // surrogates as UTF-8
+        {"\xF4\x90\x80\x80\xF8\xFF", QString(6, QChar(0xFFFD))}, // past U+10FFFF
+    };
+    for (const auto& c : cases) {
+        const QString text = platform::pathFromNative(c.bytes);
+        EXPECT_EQ(platform::nativePath(text), c.bytes) << c.bytes.toHex().constData();
+        EXPECT_EQ(platform::displayPath(text), c.shown) << c.bytes.toHex().constData();
+    }
+    // Every byte at every place of a name.
+    for (int b = 1; b < 256; ++b) {
+        for (const QByteArray& bytes :
+             {QByteArray(1, char(b)), "x" + QByteArray(2, char(b)) + "\xC3\xA9" + char(b)}) {
+            EXPECT_EQ(platform::nativePath(platform::pathFromNative(bytes)), bytes) << b;
+        }
+    }
+}
+
+TEST(NativeNames, AListedNameThatIsNotUtf8OpensAndPlaysUnderItsOwnBytes)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    // Two names that a lossy decoding would make one, and a proper sound file for each.
+    ASSERT_TRUE(testsupport::writeWav(dir.filePath("carrier.wav"), 250));
+    QFile wav(dir.filePath("carrier.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray sound = wav.readAll();
+    for (const QByteArray& name : {QByteArray("TST\xE9.wav"), QByteArray("TST\xE8.wav")}) {
+        const int fd = open(folder + name, O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, sound.constData(), sound.size()), sound.size());
+        close(fd);
+    }
+    WildcardListing listing(dir.path(), QStringLiteral("tst?.wav"));
+    QStringList names;
+    while (auto name = listing.next())
+        names << *name;
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_NE(platform::foldCase(names[0]), platform::foldCase(names[1]));
+    for (const QString& name : names) {
+        const QString path = platform::joinPath(dir.path(), name);
+        EXPECT_TRUE(platform::isFile(path));
+        // Found without regard to case, and not mistaken for the other name.
+        QString lower = name;
+        lower.replace(QStringLiteral("TST"), QStringLiteral("tst"));
+        EXPECT_EQ(platform::resolveNoCase(dir.path(), lower), path);
+        EXPECT_EQ(platform::foldCase(name), platform::foldCase(lower));
+        const std::optional<platform::DecodedSound> decoded = platform::decodeWav(path);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->durationMs(), 250u);
+    }
 }
 
 TEST(JoinPath, PutsExactlyOneSeparatorBetween)

@@ -3,8 +3,11 @@
 #include "game/game_form_large.h"
 #include "game/help_about.h"
 
-#include <csignal>
-#include <sys/resource.h>
+#include "../../support/small_disk.h"
+
+#include <QDir>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -264,27 +267,52 @@ TEST(BeginGame, BoardRefusedAfterTheCheckLeavesAZeroCategoryAsLoaded)
     }
 }
 
-TEST(BeginGame, RewriteThatFailsLeavesTheOldFileAndTheGameStartsAllTheSame)
+// How the preferences rewrite runs out of room: the game folder on a small tmpfs filled to
+// its last byte (as root), or a file size limit below the new file's size.
+struct ShortDiskCase {
+    const char* what;
+    bool tmpfs;
+    rlim_t limit;
+    int nameLength;
+    friend void PrintTo(const ShortDiskCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class BeginGameOnAShortDisk : public ::testing::TestWithParam<ShortDiskCase> {};
+
+TEST_P(BeginGameOnAShortDisk, TheOldFileStaysAndTheGameStartsAllTheSame)
 {
+    const ShortDiskCase& c = GetParam();
     Ready s;
     s.open();
-    s.intro().Player[1]->setText(QString(20000, 'x'));
+    s.intro().Player[1]->setText(QString(c.nameLength, 'x'));
     const QByteArray before = s.cfgBytes();
 
-    // A file-size limit makes the rewrite fail part-way, as a full disk would.
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::optional<testsupport::SmallDisk> disk;
+    std::optional<testsupport::FileSizeLimit> limit;
+    if (c.tmpfs) {
+        disk.emplace(s.folder.path());
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->why();
+        ASSERT_TRUE(disk->fill());
+    } else {
+        limit.emplace(c.limit);
+        ASSERT_TRUE(limit->ok());
+    }
     s.intro().cmdBeginGame->click();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.reset();
 
     EXPECT_EQ(s.cfgBytes(), before);
+    EXPECT_EQ(QDir(s.folder.path()).entryList({".belltrove*"}, QDir::Files | QDir::Hidden),
+              QStringList());
     EXPECT_TRUE(s.game->gameFormLarge().isLoaded());
     EXPECT_FALSE(s.intro().isLoaded());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, BeginGameOnAShortDisk,
+    ::testing::Values(ShortDiskCase{"full tmpfs", true, 0, 3},
+                      ShortDiskCase{"size limit below the preferences file", false, 64, 3},
+                      ShortDiskCase{"size limit, a very long name", false, 4096, 20000}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/textfile.h"
 #include "printers.h"
+#include "../../support/small_disk.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -89,7 +92,7 @@ TEST(TextFile, DecodingNamesTheEncodingThatWasUsed)
                  {"\xC3\xA9", TextEncoding::Utf8},
                  {"\xEF\xBB\xBFx", TextEncoding::Utf8WithBom},
                  {"\xE9", TextEncoding::Windows1252},
-                 {"\xEF\xBB\xBF\xE9", TextEncoding::Windows1252}};
+                 {"\xEF\xBB\xBF\xE9", TextEncoding::Windows1252WithBom}};
     for (const auto& c : cases) {
         TextEncoding got{};
         platform::decodeText(c.bytes, &got);
@@ -120,6 +123,7 @@ TEST(TextFile, RewriteKeepsTheEncodingTheFileWasReadIn)
         {"caf\xE9\r\n", "\"caf\xE9\"\r\n"},
         {"caf\xC3\xA9\r\n", "\"caf\xC3\xA9\"\r\n"},
         {"\xEF\xBB\xBF" "caf\xC3\xA9\r\n", "\xEF\xBB\xBF\"caf\xC3\xA9\"\r\n"},
+        {"\xEF\xBB\xBF" "caf\xE9\r\n", "\xEF\xBB\xBF\"caf\xE9\"\r\n"},
         {"\x81\x8D\x80\r\n", "\"\x81\x8D\x80\"\r\n"}, // bytes Windows-1252 leaves unassigned survive
     };
     for (const auto& c : cases) {
@@ -140,6 +144,9 @@ TEST(TextFile, WindowsFileGetsUtf8RatherThanLoseCharactersItCannotHold)
     const QString path = dir.filePath("f.txt");
     ASSERT_TRUE(platform::writeQuotedLines(path, {"caf\u00e9", "\u65e5"}, TextEncoding::Windows1252));
     EXPECT_EQ(readAll(fileBytes(path)), QStringList({"caf\u00e9", "\u65e5"}));
+    // A byte-order mark that the file had stays in front of the UTF-8.
+    ASSERT_TRUE(platform::writeQuotedLines(path, {"\u65e5"}, TextEncoding::Windows1252WithBom));
+    EXPECT_EQ(fileBytes(path), QByteArray("\xEF\xBB\xBF\"\xE6\x97\xA5\"\r\n"));
 }
 
 TEST(TextFile, RewriteKeepsTheOldFilesPermissionsAndLeavesNoTemporaryFile)
@@ -156,30 +163,107 @@ TEST(TextFile, RewriteKeepsTheOldFilesPermissionsAndLeavesNoTemporaryFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"chimlet.cfg"}));
 }
 
-TEST(TextFile, RewriteInterruptedByAWriteErrorLeavesTheOldFileIntact)
+// How a rewrite runs out of room: a small tmpfs filled to its last byte (as root), or a
+// file size limit below the new file's size.
+struct ShortDiskCase {
+    const char* what;
+    bool tmpfs;
+    rlim_t limit;
+    int newBytes; // about the size of the new content
+    friend void PrintTo(const ShortDiskCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class RewriteOnAShortDisk : public ::testing::TestWithParam<ShortDiskCase> {};
+
+TEST_P(RewriteOnAShortDisk, FailsAndLeavesTheOldFileByteForByteAndNoTemporaryFile)
 {
+    const ShortDiskCase& c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath("chimlet.cfg");
-    const QByteArray old = "\"PLYRS=2\"\r\n";
+    // A preferences file as the game writes it, 145 bytes.
+    const QByteArray old = "\"catgy=0\"\r\n\"gsize=0\"\r\n\"inter=off\"\r\n\"timed=off\"\r\n"
+                           "\"gtime=1:00\"\r\n\"plyrs=1\"\r\n\"plyr1=Player 1\"\r\n"
+                           "\"plyr2=Player 2\"\r\n\"plyr3=Player 3\"\r\n\"plyr4=Player 4\"\r\n";
+    ASSERT_EQ(old.size(), 145);
     writeBytes(path, old);
+    const QStringList texts = {QString(c.newBytes, QLatin1Char('x'))};
 
-    // A file-size limit makes every write past 4 kB fail, as a full disk would.
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QStringList expectedEntries = {"chimlet.cfg"};
+    std::optional<testsupport::SmallDisk> disk; // checked while mounted
+    bool ok = true;
     QString error;
-    const bool ok = platform::writeQuotedLines(path, {QString(100000, QLatin1Char('x'))},
-                                               TextEncoding::Utf8, &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
+    if (c.tmpfs) {
+        disk.emplace(dir.path(), 256 * 1024);
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->why();
+        ASSERT_TRUE(disk->fill());
+        expectedEntries.prepend(".filler");
+        ok = platform::writeQuotedLines(path, texts, TextEncoding::Utf8, &error);
+    } else {
+        testsupport::FileSizeLimit limit(c.limit);
+        ASSERT_TRUE(limit.ok());
+        ok = platform::writeQuotedLines(path, texts, TextEncoding::Utf8, &error);
+    }
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(fileBytes(path), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"chimlet.cfg"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), expectedEntries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, RewriteOnAShortDisk,
+    ::testing::Values(ShortDiskCase{"full tmpfs, small file", true, 0, 150},
+                      ShortDiskCase{"size limit inside the first write", false, 64, 150},
+                      ShortDiskCase{"size limit, large file", false, 4096, 100000}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST(TextFile, AFileSizeLimitIsAFailureNotTheEndOfTheProgram)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chimlet.ini");
+    writeBytes(path, "\"old\"\r\n");
+    // A process of its own, with the signal that a file size limit raises left as it comes
+    // (it would end the process).
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit small {};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool ok = platform::writeQuotedLines(path, {QString(100, QLatin1Char('x'))},
+                                                   TextEncoding::Utf8);
+        _exit(ok ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fileBytes(path), QByteArray("\"old\"\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"chimlet.ini"}));
+}
+
+TEST(TextFile, AFileThatMayNotBeWrittenIsNotReplaced)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chimlet.cfg");
+    writeBytes(path, "\"old\"\r\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner));
+    EXPECT_FALSE(platform::writeQuotedLines(path, {"new"}, TextEncoding::Utf8));
+    EXPECT_EQ(fileBytes(path), QByteArray("\"old\"\r\n"));
+}
+
+TEST(TextFile, ALinkStaysALinkAndTheFileItLeadsToIsRewritten)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("real.cfg"), "\"old\"\r\n");
+    ASSERT_EQ(symlink("real.cfg", QFile::encodeName(dir.filePath("chimlet.cfg")).constData()), 0);
+    ASSERT_TRUE(platform::writeQuotedLines(dir.filePath("chimlet.cfg"), {"new"}, TextEncoding::Utf8));
+    EXPECT_TRUE(QFileInfo(dir.filePath("chimlet.cfg")).isSymLink());
+    EXPECT_EQ(fileBytes(dir.filePath("real.cfg")), QByteArray("\"new\"\r\n"));
 }
 
 TEST(TextFile, NastyFilesAreReadOrRefusedWithoutHarm)

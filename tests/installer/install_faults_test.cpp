@@ -1,0 +1,296 @@
+// The installer on real faults of the file system: a disk that runs out of space, a file
+// size limit, names that are not UTF-8, and what an interrupted install left behind.
+
+#include "installer_fixture.h"
+#include "installer/install_files.h"
+#include "tests/support/small_disk.h"
+
+#include <QFile>
+
+#include <optional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using installertest::InstallerTest;
+
+namespace {
+
+const QString kCopyError = QStringLiteral("There was an error copying a file.");
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Files are made and read here by their bytes, as a user's file manager would.
+bool writeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = write(fd, bytes.constData(), bytes.size()) == bytes.size();
+    return close(fd) == 0 && ok;
+}
+
+QByteArray readRaw(const QByteArray& path)
+{
+    const int fd = open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return "<no file>";
+    QByteArray bytes;
+    char buffer[65536];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    close(fd);
+    return bytes;
+}
+
+// Every name of a folder as its bytes, hidden ones included, sorted.
+QList<QByteArray> rawNames(const QString& folder)
+{
+    QList<QByteArray> names;
+    DIR* dir = opendir(native(folder).constData());
+    while (const dirent* entry = dir ? readdir(dir) : nullptr) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    if (dir)
+        closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QList<QByteArray> temporaryNames(const QString& folder)
+{
+    QList<QByteArray> found;
+    for (const QByteArray& name : rawNames(folder))
+        if (name.startsWith(".belltrove"))
+            found << name;
+    return found;
+}
+
+QByteArray soundBytes(int size, char seed)
+{
+    QByteArray bytes(size, seed);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + i * 31);
+    return bytes;
+}
+
+} // namespace
+
+// Byte strings in failure output as hexadecimal.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QByteArray& bytes, std::ostream* out)
+{
+    *out << bytes.toHex(' ').constData();
+}
+QT_END_NAMESPACE
+
+class InstallFaults : public InstallerTest {
+protected:
+    QString source() { return folder("cd/Belltrove Install/Soundset"); }
+    bool endViewShown()
+    {
+        return form().Label1->isVisible() && form().cmdExit->isVisible() &&
+               form().cmdPlay->isVisible();
+    }
+    QByteArray iniBytes() const { return readRaw(native(game.file("chimlet.ini"))); }
+};
+
+// How the disk runs short at the category step.
+struct CategoryStepCase {
+    const char* what;
+    bool sameFolder; // the soundset is in the game folder: nothing is copied
+    bool tmpfs; // else a file size limit below the new category file
+    friend void PrintTo(const CategoryStepCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class CategoryStepOnAShortDisk : public InstallFaults,
+                                 public ::testing::WithParamInterface<CategoryStepCase> { };
+
+TEST_P(CategoryStepOnAShortDisk, ReportsTheCopyErrorAndLeavesTheCategoryFileAsItWas)
+{
+    const CategoryStepCase& c = GetParam();
+    // A category file large enough for a file size limit to fall between it and the sounds.
+    QString ini = QStringLiteral("[Belltrove]\r\n");
+    for (int i = 0; i < 100; ++i)
+        ini += QStringLiteral("\"category=Set number %1.S%1\"\r\n").arg(i, 3, 10, QLatin1Char('0'));
+    game.writeIni(ini);
+    const QString from = c.sameFolder ? game.path() : source();
+    addSoundset(from, "farm.kxq", "Farm Animals", "FRM");
+    const QByteArray before = iniBytes();
+
+    std::optional<testsupport::SmallDisk> disk;
+    std::optional<testsupport::FileSizeLimit> limit;
+    if (c.tmpfs) {
+        disk.emplace(game.path());
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->why();
+        // Room for the two sound files and nothing more.
+        ASSERT_TRUE(disk->fill(c.sameFolder ? 0 : 2));
+    } else {
+        limit.emplace(1024);
+        ASSERT_TRUE(limit->ok());
+    }
+    open(from);
+    tickAllOnPage();
+    form().cmdInstall->click();
+    limit.reset();
+
+    // After the same-folder information, if any, the copy error; never the end of an install.
+    ASSERT_FALSE(messageTexts().isEmpty());
+    EXPECT_EQ(messageTexts().back(), kCopyError);
+    EXPECT_EQ(messageTexts().size(), c.sameFolder ? 2 : 1);
+    EXPECT_EQ(status(), "Done copying soundsets.  Updating CHIMLET.INI file with categories.");
+    EXPECT_FALSE(endViewShown());
+    EXPECT_EQ(iniBytes(), before);
+    EXPECT_EQ(temporaryNames(game.path()), QList<QByteArray>());
+    if (!c.sameFolder) { // the copies before the failed step are whole
+        EXPECT_EQ(readRaw(native(game.file("FRM02.wav"))), "new FRM02.wav");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, CategoryStepOnAShortDisk,
+    ::testing::Values(CategoryStepCase{"SameFolderFullTmpfs", true, true},
+                      CategoryStepCase{"CopiedFilesThenFullTmpfs", false, true},
+                      CategoryStepCase{"SameFolderSizeLimit", true, false},
+                      CategoryStepCase{"CopiedFilesThenSizeLimit", false, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A copy that cannot be completed, into a new name or over an older file.
+struct BrokenCopyCase {
+    const char* what;
+    bool replacing;
+    bool tmpfs; // else a file size limit
+    friend void PrintTo(const BrokenCopyCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class CopyThatFailsMidway : public InstallFaults,
+                            public ::testing::WithParamInterface<BrokenCopyCase> { };
+
+TEST_P(CopyThatFailsMidway, LeavesNoPartOfAFileUnderItsNameAndNoTemporaryFile)
+{
+    const BrokenCopyCase& c = GetParam();
+    const QString dir = source();
+    testsupport::writeText(QDir(dir).filePath("big.kxq"), "name: Big\r\nprefix: BIG\r\n");
+    ASSERT_TRUE(writeRaw(native(QDir(dir).filePath("BIG01.wav")), soundBytes(256 * 1024, 'n')));
+    const QByteArray old = soundBytes(1000, 'o');
+    if (c.replacing) {
+        ASSERT_TRUE(writeRaw(native(game.file("BIG01.wav")), old));
+    }
+
+    std::optional<testsupport::SmallDisk> disk;
+    std::optional<testsupport::FileSizeLimit> limit;
+    if (c.tmpfs) {
+        disk.emplace(game.path());
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->why();
+        ASSERT_TRUE(disk->fill(8)); // 32 kB free
+    } else {
+        limit.emplace(64 * 1024);
+        ASSERT_TRUE(limit->ok());
+    }
+    open(dir);
+    tickAllOnPage();
+    form().cmdInstall->click();
+    limit.reset();
+
+    EXPECT_EQ(messageTexts(), QStringList{kCopyError});
+    EXPECT_EQ(readRaw(native(game.file("BIG01.wav"))), c.replacing ? old : "<no file>");
+    EXPECT_EQ(temporaryNames(game.path()), QList<QByteArray>());
+    EXPECT_FALSE(endViewShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, CopyThatFailsMidway,
+    ::testing::Values(BrokenCopyCase{"NewFileFullTmpfs", false, true},
+                      BrokenCopyCase{"ReplacingFullTmpfs", true, true},
+                      BrokenCopyCase{"NewFileSizeLimit", false, false},
+                      BrokenCopyCase{"ReplacingSizeLimit", true, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(CopyReplacing, ReplacesAFileInOneStepAndNeverAFolder)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("new.wav");
+    ASSERT_TRUE(writeRaw(native(source), "new"));
+    ASSERT_TRUE(writeRaw(native(dir.filePath("old.wav")), "old"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
+    ASSERT_TRUE(writeRaw(native(dir.filePath("folder.wav/inside")), "kept"));
+
+    EXPECT_TRUE(installer::copyReplacing(source, dir.filePath("old.wav")));
+    EXPECT_TRUE(installer::copyReplacing(source, dir.filePath("fresh.wav")));
+    EXPECT_FALSE(installer::copyReplacing(source, dir.filePath("folder.wav")));
+
+    EXPECT_EQ(readRaw(native(dir.filePath("old.wav"))), "new");
+    EXPECT_EQ(readRaw(native(dir.filePath("fresh.wav"))), "new");
+    EXPECT_EQ(readRaw(native(dir.filePath("folder.wav/inside"))), "kept");
+    EXPECT_EQ(temporaryNames(dir.path()), QList<QByteArray>());
+}
+
+TEST_F(InstallFaults, LeftoverTemporaryCopiesOfAnEarlierInstallGoAndNothingElse)
+{
+    // What a killed install leaves: hidden temporary copies, one of them of a live process
+    // number; beside them hidden entries that are not the installer's.
+    for (const char* name : {".belltrove-copy-4194000-1", ".belltrove-copy-1-77"})
+        ASSERT_TRUE(writeRaw(native(game.file(name)), "RIFF part"));
+    ASSERT_TRUE(writeRaw(native(game.file(".belltrove-copies.txt")), "user's"));
+    ASSERT_TRUE(writeRaw(native(game.file(".hidden.wav")), "user's"));
+    ASSERT_TRUE(QDir(game.path()).mkdir(".belltrove-copy-folder"));
+    const QString dir = source();
+    addSoundset(dir, "farm.kxq", "Farm Animals", "FRM");
+    open(dir);
+    tickAllOnPage();
+    form().cmdInstall->click();
+
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(temporaryNames(game.path()),
+              QList<QByteArray>({".belltrove-copies.txt", ".belltrove-copy-folder"}));
+    EXPECT_EQ(readRaw(native(game.file(".hidden.wav"))), "user's");
+    EXPECT_EQ(readRaw(native(game.file("FRM01.wav"))), "new FRM01.wav");
+}
+
+TEST_F(InstallFaults, NamesThatAreNotUtf8AreListedCopiedByteForByteAndHideNothing)
+{
+    const QString dir = source();
+    const QByteArray raw = native(dir) + '/';
+    // A soundset file whose name is not UTF-8, beside an ordinary one; a sound file of each
+    // kind of name; the bytes of the odd names are Windows-1252 and a broken sequence.
+    ASSERT_TRUE(writeRaw(raw + "Caf\xE9.kxq", "name: Caf\xC3\xA9 Sounds\r\nprefix: TST\r\n"));
+    ASSERT_TRUE(writeRaw(raw + "bells.kxq", "name: Bells\r\nprefix: BEL\r\n"));
+    const QList<QByteArray> sounds = {"TST\xE9.wav", "TST\xEA.wav", "TST01.wav", "TST\xC3(.wav"};
+    for (const QByteArray& name : sounds)
+        ASSERT_TRUE(writeRaw(raw + name, "sound " + name));
+    ASSERT_TRUE(writeRaw(raw + "BEL01.wav", "bell"));
+    // An older copy of an odd name in the game folder, replaced in place, not doubled; and a
+    // file whose name differs from the new ones only in its odd byte, which stays.
+    ASSERT_TRUE(writeRaw(native(game.path()) + "/TST\xE9.wav", "old"));
+    ASSERT_TRUE(writeRaw(native(game.path()) + "/TST\xE8.wav", "other"));
+
+    open(dir);
+    EXPECT_EQ(status(), "Found 2 Soundsets.");
+    QStringList titles = {form().soundsetName(1), form().soundsetName(2)};
+    titles.sort();
+    EXPECT_EQ(titles, QStringList({"Bells", "Caf\u00e9 Sounds"}));
+    ASSERT_EQ(form().soundsetCount(), 2);
+    const int tst = form().soundsetPrefix(1) == "TST" ? 1 : 2;
+    form().Check1[tst]->click();
+    form().cmdInstall->click();
+
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(status(), "Files copied and CHIMLET.INI updated with categories.");
+    for (const QByteArray& name : sounds)
+        EXPECT_EQ(readRaw(native(game.path()) + '/' + name), "sound " + name) << name.toHex().constData();
+    int tstNames = 0;
+    for (const QByteArray& name : rawNames(game.path()))
+        tstNames += name.startsWith("TST");
+    EXPECT_EQ(tstNames, 5);
+    EXPECT_EQ(readRaw(native(game.path()) + "/TST\xE8.wav"), "other");
+    EXPECT_FALSE(QFile::exists(game.file("BEL01.wav")));
+}
