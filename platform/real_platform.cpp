@@ -204,7 +204,7 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& 
 struct RealPlatform::Impl {
     QtClock clock;
     QtAudioOutput output;
-    SoundChannel sound{clock, decodeWav, &output};
+    SoundChannel sound{clock, openWav, &output};
     QtMessageBoxes messages;
     QtLauncher launcher;
     QtScreen screen;
