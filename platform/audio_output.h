@@ -31,9 +31,11 @@ public:
     QtAudioOutput(const QtAudioOutput&) = delete;
     QtAudioOutput& operator=(const QtAudioOutput&) = delete;
 
-    // Finds the device and connects to the sound server on the output's thread, if the
-    // first sound has not done so already. Costly (Qt Multimedia's back end, the server),
-    // so a program calls it once its first window is on the screen.
+    // Finds the device and connects to the sound server, on the output's thread. Costly
+    // (Qt Multimedia's back end, the server: 15 to 20 ms), and not needed for a program's
+    // first frame: the real platform calls it once the first window is on the screen. A
+    // sound asked for before waits for it, at most 250 ms (a program without a window),
+    // and then starts at once; it counts as playing from the request on.
     void prepare();
 
     bool play(std::shared_ptr<SoundStream> sound, bool loop) override;

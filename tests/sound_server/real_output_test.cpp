@@ -3,6 +3,7 @@
 #include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "platform/real_platform.h"
+#include "platform/sound_channel.h"
 #include "platform/sound.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sound_server.h"
@@ -124,6 +125,39 @@ TEST_F(RealOutput, EverySampleOfASoundReachesTheSink)
         waitWhilePlaying(3000);
         EXPECT_FALSE(sound().isPlaying());
         sound().sndPlaySoundA(QString(), kAsync); // what a next request does first
+        QTest::qWait(300);
+        const std::vector<std::int16_t> recorded = s_server->stopRecording();
+        int heard = 0;
+        for (std::int16_t sample : recorded)
+            heard += std::abs(int(sample)) > 4000 ? 1 : 0;
+        EXPECT_EQ(heard, frames);
+    }
+}
+
+// A sound asked for before the output is prepared (the game's first sound comes while its
+// setup screen loads, before the output is made ready) waits for it and is then played
+// whole; it counts as playing from the request on.
+TEST_F(RealOutput, SoundAskedForBeforeTheOutputIsReadyIsPlayedWhenItIs)
+{
+    if (NullSinkServer::recorder().isEmpty())
+        GTEST_SKIP() << "neither parec nor pacat is installed";
+    const int frames = kRate / 5;
+    const QString loud = file(QStringLiteral("first.wav"));
+    ASSERT_TRUE(testsupport::writeLoudWav(loud, frames, kRate));
+    for (const bool windowShown : {true, false}) { // prepared by the first frame, or by itself
+        SCOPED_TRACE(windowShown);
+        QtAudioOutput output;
+        SoundChannel channel(clock(), openWav, &output);
+        ASSERT_TRUE(s_server->startRecording());
+        const std::uint32_t start = clock().tickCount();
+        ASSERT_NE(channel.sndPlaySoundA(loud, kAsync), 0);
+        QTest::qWait(60);
+        EXPECT_TRUE(channel.isPlaying());
+        if (windowShown)
+            output.prepare();
+        while (channel.isPlaying() && ticksBetween(start, clock().tickCount()) < 3000)
+            QTest::qWait(1);
+        EXPECT_GE(ticksBetween(start, clock().tickCount()), 200u);
         QTest::qWait(300);
         const std::vector<std::int16_t> recorded = s_server->stopRecording();
         int heard = 0;
