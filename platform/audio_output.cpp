@@ -15,8 +15,8 @@
 namespace platform {
 
 namespace {
-// How often the output thread tops the device's buffer up.
-constexpr int kFeedIntervalMs = 5;
+// How often the output thread tops the device's buffer up and looks at its progress.
+constexpr int kFeedIntervalMs = 10;
 // The buffer the device is asked for. A sound server left to choose may buffer seconds
 // (a PulseAudio null sink with no other client: 2 s), and a sound would then count as
 // playing that much longer than it is heard; a few tens of milliseconds more than the
