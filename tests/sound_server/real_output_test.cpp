@@ -134,6 +134,36 @@ TEST_F(RealOutput, EverySampleOfASoundReachesTheSink)
     }
 }
 
+// A device that stops taking samples for a while (here the sink is suspended for 1.5 s, three
+// times the sound's length) holds the sound up: it counts as playing until the device has
+// played it, and no sample of it is cut off.
+TEST_F(RealOutput, StalledDeviceHoldsTheSoundUpWithoutCuttingIt)
+{
+    if (NullSinkServer::recorder().isEmpty())
+        GTEST_SKIP() << "neither parec nor pacat is installed";
+    const int frames = kRate / 2;
+    const QString loud = file(QStringLiteral("stalled.wav"));
+    ASSERT_TRUE(testsupport::writeLoudWav(loud, frames, kRate));
+    ASSERT_TRUE(s_server->startRecording());
+    ASSERT_NE(sound().sndPlaySoundA(loud, kAsync), 0);
+    QTest::qWait(100);
+    ASSERT_TRUE(s_server->suspendSink(true));
+    QTest::qWait(1500);
+    EXPECT_TRUE(sound().isPlaying());
+    ASSERT_TRUE(s_server->suspendSink(false));
+    waitWhilePlaying(3000);
+    EXPECT_FALSE(sound().isPlaying());
+    QTest::qWait(300);
+    const std::vector<std::int16_t> recorded = s_server->stopRecording();
+    int heard = 0;
+    for (std::int16_t sample : recorded)
+        heard += std::abs(int(sample)) > 4000 ? 1 : 0;
+    // Suspending a sink drops what the sink itself held at that moment (20 ms; paplay loses
+    // as much): all the rest must come through.
+    EXPECT_GE(heard, frames - kRate / 40);
+    EXPECT_LE(heard, frames);
+}
+
 // A sound asked for before the output is prepared (the game's first sound comes while its
 // setup screen loads, before the output is made ready) waits for it and is then played
 // whole; it counts as playing from the request on.

@@ -140,6 +140,14 @@ void NullSinkServer::useInThisProcess() const
     qputenv("PULSE_SERVER", address().toLocal8Bit());
 }
 
+bool NullSinkServer::suspendSink(bool suspended) const
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("--server=") + address(), QStringLiteral("suspend-sink"),
+                                          QStringLiteral("belltrove"), suspended ? QStringLiteral("1") : QStringLiteral("0")});
+    return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+}
+
 QString NullSinkServer::recorder()
 {
     for (const char* name : {"parec", "pacat"}) {

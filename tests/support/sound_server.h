@@ -36,6 +36,10 @@ public:
     // Makes this process's sound output use this server (before it connects).
     void useInThisProcess() const;
 
+    // Suspends the sink (it stops taking samples) or resumes it, as a device that stalls;
+    // false when pactl failed.
+    bool suspendSink(bool suspended) const;
+
     // Records the sink's monitor, as raw samples of the sink's format, until stopRecording.
     bool startRecording();
     std::vector<std::int16_t> stopRecording();
