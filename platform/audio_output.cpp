@@ -154,10 +154,12 @@ public:
         release();
         m_sound.reset();
         m_feedTimer.stop();
-        if (m_keeper) {
-            m_keeper->stop();
-            delete m_keeper;
-            m_keeper = nullptr;
+        m_keeper = nullptr;
+        // The keeper and the sinks still giving out their last samples close their streams
+        // here, on their own thread (the objects go with the worker).
+        for (QAudioSink* sink : findChildren<QAudioSink*>(Qt::FindDirectChildrenOnly)) {
+            sink->disconnect();
+            sink->stop();
         }
     }
 
