@@ -16,11 +16,14 @@ namespace platform {
 class AudioWorker;
 
 // Sound output through QAudioSink in push mode, on a thread of its own: the window thread
-// only decodes and hands the samples over, so neither opening the device nor a blocking
-// pause of the window thread (which handles no events) holds the sound up. A sound counts
-// as playing until the device has played it all (the sink's Idle after the last write).
+// only reads a file's header and hands the opened file over; finding the device, opening
+// it, decoding and feeding the samples all happen on the output's thread, a small piece at
+// a time as the device takes them, so neither a large file nor a blocking pause of the
+// window thread (which handles no events) holds anything up. The device is asked for a
+// small buffer, so what the device has taken is heard within a few tens of milliseconds.
+// A sound counts as playing until the device reports that it has played every sample.
 // When the sink cannot be opened (no sound server, no device) the sound "plays" silently
-// for its decoded length, and later sounds go straight to the channel's own timing.
+// for its length, and later sounds go straight to the channel's own timing.
 class QtAudioOutput : public AudioOutput {
 public:
     QtAudioOutput();
@@ -28,7 +31,14 @@ public:
     QtAudioOutput(const QtAudioOutput&) = delete;
     QtAudioOutput& operator=(const QtAudioOutput&) = delete;
 
-    bool play(const DecodedSound& sound, bool loop) override;
+    // Finds the device and connects to the sound server, on the output's thread. Costly
+    // (Qt Multimedia's back end, the server: 15 to 20 ms), and not needed for a program's
+    // first frame: the real platform calls it once the first window is on the screen. A
+    // sound asked for before waits for it, at most 250 ms (a program without a window),
+    // and then starts at once; it counts as playing from the request on.
+    void prepare();
+
+    bool play(std::shared_ptr<SoundStream> sound, bool loop) override;
     void stop() override;
     bool isActive() const override;
 

@@ -16,6 +16,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <random>
@@ -245,10 +246,40 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& 
     return box;
 }
 
+// Prepares the sound output once the program's first window is on the screen: Qt
+// Multimedia's back end and the sound server's connection are not needed for the first
+// frame, and made ready beside it they would slow it down. A sound asked for earlier waits
+// for it (see QtAudioOutput).
+class PrepareAfterFirstFrame : public QObject {
+public:
+    explicit PrepareAfterFirstFrame(QtAudioOutput& output) : m_output(output)
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->installEventFilter(this);
+        else
+            m_output.prepare();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow*>(watched)->isExposed()) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            m_output.prepare();
+        }
+        return false;
+    }
+
+private:
+    QtAudioOutput& m_output;
+};
+
 struct RealPlatform::Impl {
     QtClock clock;
     QtAudioOutput output;
-    SoundChannel sound{clock, decodeWav, &output};
+    PrepareAfterFirstFrame preparer{output};
+    SoundChannel sound{clock, openWav, &output};
     QtMessageBoxes messages;
     QtLauncher launcher;
     QtScreen screen;

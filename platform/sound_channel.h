@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,7 +14,44 @@ namespace platform {
 
 class Clock;
 
-// A WAV file decoded to interleaved 16-bit samples.
+// A sound opened for playing: its format and its length come from the file's header, and
+// its samples are decoded piece by piece as they are read. Opening a file of any size or
+// encoding takes no longer than reading its header, and playing it takes no more memory
+// than the piece being decoded. Read by one thread at a time.
+class SoundStream {
+public:
+    virtual ~SoundStream() = default;
+
+    int sampleRate() const { return m_sampleRate; }
+    int channels() const { return m_channels; }
+    std::int64_t frames() const { return m_frames; }
+    // The length in milliseconds, rounded up.
+    std::uint32_t durationMs() const;
+
+    // Decodes up to `frames` frames as interleaved 16-bit samples; the number of frames
+    // decoded, 0 at the end (also at a file that breaks off before its header's length).
+    virtual std::int64_t read(std::int16_t* samples, std::int64_t frames) = 0;
+    // Back to the first frame (a looping sound); false when that fails.
+    virtual bool rewind() = 0;
+
+protected:
+    SoundStream(int sampleRate, int channels, std::int64_t frames)
+        : m_sampleRate(sampleRate), m_channels(channels), m_frames(frames)
+    {
+    }
+
+private:
+    int m_sampleRate;
+    int m_channels;
+    std::int64_t m_frames;
+};
+
+// Opens any WAV encoding that libsndfile reads; nothing for a missing, unreadable or
+// non-WAV file (or a folder).
+std::unique_ptr<SoundStream> openWav(const QString& path);
+
+// A WAV file decoded whole to interleaved 16-bit samples (for checking sound files; the
+// channel never decodes a whole file).
 struct DecodedSound {
     int sampleRate = 0;
     int channels = 0;
@@ -23,17 +61,16 @@ struct DecodedSound {
     std::uint32_t durationMs() const;
 };
 
-// Decodes any WAV encoding that libsndfile reads; nothing for a missing, unreadable or
-// non-WAV file (or a folder).
 std::optional<DecodedSound> decodeWav(const QString& path);
 
-// Where decoded sound goes. The channel asks it whether the sound is still audible.
+// Where sound goes. The channel asks it whether the sound is still audible.
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
-    // Starts playing; false when no device could take it (the channel then plays silently
-    // on the clock).
-    virtual bool play(const DecodedSound& sound, bool loop) = 0;
+    // Starts playing the stream, which the output reads from now on (on a thread of its
+    // own); false when no device could take it (the channel then plays silently on the
+    // clock).
+    virtual bool play(std::shared_ptr<SoundStream> sound, bool loop) = 0;
     virtual void stop() = 0;
     // True while the device still has sound of the last play() to give out.
     virtual bool isActive() const = 0;
@@ -41,16 +78,16 @@ public:
 
 // The rules of the one sound channel (see SoundService). A sound that reached an output
 // plays until the output has given it all out; without an output it plays until the clock
-// has passed its decoded length, so timing is the same with or without sound hardware.
+// has passed its length, so timing is the same with or without sound hardware.
 class SoundChannel : public SoundService {
 public:
-    using Decoder = std::function<std::optional<DecodedSound>(const QString& path)>;
+    using Opener = std::function<std::unique_ptr<SoundStream>(const QString& path)>;
 
     // Waits while a synchronous sound plays (the thread is blocked; no event is handled).
     using Waiter = std::function<void(std::uint32_t milliseconds)>;
 
-    SoundChannel(Clock& clock, Decoder decoder, AudioOutput* output);
-    SoundChannel(Clock& clock, Decoder decoder, AudioOutput* output, Waiter waiter);
+    SoundChannel(Clock& clock, Opener opener, AudioOutput* output);
+    SoundChannel(Clock& clock, Opener opener, AudioOutput* output, Waiter waiter);
 
     int sndPlaySoundA(const QString& fileName, unsigned flags) override;
     bool isPlaying() const override;
@@ -62,7 +99,7 @@ private:
     void stopPlaying();
 
     Clock& m_clock;
-    Decoder m_decoder;
+    Opener m_open;
     AudioOutput* m_output;
     Waiter m_wait;
     QString m_file;

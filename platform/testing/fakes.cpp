@@ -170,27 +170,48 @@ void FakeClock::processPendingEvents()
         onProcessPendingEvents();
 }
 
+namespace {
+
+// A sound of a set length in silence, at 1000 frames a second.
+class SilentStream : public SoundStream {
+public:
+    explicit SilentStream(std::uint32_t milliseconds) : SoundStream(1000, 1, milliseconds) {}
+    std::int64_t read(std::int16_t* samples, std::int64_t frames) override
+    {
+        const std::int64_t n = std::min(frames, this->frames() - m_position);
+        std::fill(samples, samples + n, std::int16_t(0));
+        m_position += n;
+        return n;
+    }
+    bool rewind() override
+    {
+        m_position = 0;
+        return true;
+    }
+
+private:
+    std::int64_t m_position = 0;
+};
+
+} // namespace
+
 struct FakeSound::Impl {
     explicit Impl(FakeClock& clock)
         : channel(
-              clock, [this](const QString& path) { return decode(path); }, nullptr,
+              clock, [this](const QString& path) { return open(path); }, nullptr,
               // A synchronous sound blocks the thread: time passes, no timer fires.
               [&clock](std::uint32_t ms) { clock.passTime(ms); })
     {
     }
-    std::optional<DecodedSound> decode(const QString& path)
+    std::unique_ptr<SoundStream> open(const QString& path)
     {
         const QFileInfo info(path);
         if (!info.isFile())
-            return std::nullopt;
+            return nullptr;
         const auto it = durations.find(info.fileName().toLower());
         if (it == durations.end())
-            return decodeWav(path);
-        DecodedSound sound;
-        sound.sampleRate = 1000;
-        sound.channels = 1;
-        sound.samples.assign(std::max<std::uint32_t>(it->second, 1), 0);
-        return sound;
+            return openWav(path);
+        return std::make_unique<SilentStream>(std::max<std::uint32_t>(it->second, 1));
     }
     std::map<QString, std::uint32_t> durations;
     SoundChannel channel;

@@ -1,7 +1,9 @@
 #include "platform/sound_channel.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/sound_server.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -15,6 +17,7 @@
 namespace {
 
 using platform::decodeWav;
+using platform::openWav;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -119,6 +122,36 @@ TEST(Decoding, GivesNothingForWhatIsNoWavFile)
 
     for (const QString& path : {aiff, text, truncated, folder, dir.filePath(QStringLiteral("none.wav"))})
         EXPECT_FALSE(decodeWav(path).has_value()) << path.toStdString();
+}
+
+// Opening reads the header only: a 3 GB GSM 6.10 file (sparse) opens at once with the
+// length its header gives, and its sound is decoded piece by piece from its beginning.
+TEST(Decoding, HugeFileOpensAtOnceWithTheLengthOfItsHeader)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.wav"));
+    constexpr std::int64_t kBytes = 3ll << 30;
+    ASSERT_TRUE(testsupport::writeHugeGsmWav(path, kBytes));
+    QElapsedTimer opening;
+    opening.start();
+    const auto stream = openWav(path);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_LT(opening.elapsed(), 100);
+    const std::int64_t frames = kBytes / 65 * 320; // 320 samples in every 65 bytes
+    EXPECT_EQ(stream->frames(), frames);
+    EXPECT_EQ(stream->sampleRate(), 8000);
+    EXPECT_EQ(stream->durationMs(), std::uint32_t((frames * 1000 + 7999) / 8000)); // 18.6 days
+
+    std::vector<std::int16_t> piece(4000);
+    ASSERT_EQ(stream->read(piece.data(), 4000), 4000);
+    int peak = 0;
+    for (std::int16_t sample : piece)
+        peak = std::max(peak, std::abs(int(sample)));
+    EXPECT_GT(peak, 4000); // the tone at its beginning
+    ASSERT_TRUE(stream->rewind());
+    std::vector<std::int16_t> again(4000);
+    ASSERT_EQ(stream->read(again.data(), 4000), 4000);
+    EXPECT_EQ(again, piece);
 }
 
 } // namespace

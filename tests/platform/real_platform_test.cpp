@@ -3,6 +3,7 @@
 #include "platform/real_platform.h"
 #include "platform/sound.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/sound_server.h"
 
 #include <QPushButton>
 #include <QElapsedTimer>
@@ -119,6 +120,28 @@ TEST_F(RealPlatformTest, WithoutASoundDeviceASoundPlaysSilentlyForItsLength)
     ASSERT_NE(sound.sndPlaySoundA(file, SND_NODEFAULT), 0);
     EXPECT_GE(ticksBetween(start, clock.tickCount()), 199u);
     EXPECT_FALSE(sound.isPlaying());
+}
+
+// A file whose header claims 3 GB of GSM 6.10 sound (sparse): the call returns at once, the
+// sound plays silently for the length its header gives, and it stops when asked.
+TEST_F(RealPlatformTest, HugeFilePlaysSilentlyWithoutHoldingTheCallerUp)
+{
+    QTemporaryDir dir;
+    const QString huge = dir.filePath(QStringLiteral("huge.wav"));
+    ASSERT_TRUE(testsupport::writeHugeGsmWav(huge, 3ll << 30));
+    SoundService& sound = services().sound;
+    for (int round = 0; round < 2; ++round) { // on the output's thread, then on the clock
+        SCOPED_TRACE(round);
+        QElapsedTimer call;
+        call.start();
+        ASSERT_NE(sound.sndPlaySoundA(huge, SND_ASYNC | SND_NODEFAULT), 0);
+        EXPECT_LT(call.elapsed(), 100);
+        QTest::qWait(300);
+        EXPECT_TRUE(sound.isPlaying());
+        EXPECT_EQ(sound.sndPlaySoundA(huge, SND_ASYNC | SND_NODEFAULT | SND_NOSTOP), 0);
+        sound.sndPlaySoundA(QString(), SND_ASYNC | SND_NODEFAULT);
+        EXPECT_FALSE(sound.isPlaying());
+    }
 }
 
 TEST_F(RealPlatformTest, ReseedingWithinTheSameSecondDoesNotRestartTheSequence)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// Writes a GSM 6.10 WAV file whose header claims `dataBytes` of sound (whole blocks): a
+// short real sound followed by a hole up to that size, so the file takes no room on disk
+// whatever its length. False when it cannot be made.
+bool writeHugeGsmWav(const QString& path, std::int64_t dataBytes);
+
+// Writes a mono 16-bit WAV file of a square wave at +-8000 (every sample far from
+// silence), `frames` long.
+bool writeLoudWav(const QString& path, int frames, int sampleRate);
+
+// A PulseAudio server of its own with one null sink, for the tests and benchmarks of the
+// real sound output: it listens on a socket in a temporary folder, so it never meets a
+// server of the machine or of another test. The sink has the given format, so what
+// reaches it can be compared sample by sample. Ended when this object goes.
+class NullSinkServer {
+public:
+    NullSinkServer(int sampleRate, int channels);
+    ~NullSinkServer();
+    NullSinkServer(const NullSinkServer&) = delete;
+    NullSinkServer& operator=(const NullSinkServer&) = delete;
+
+    // Empty when the server runs; else why not (no pulseaudio, it did not start).
+    QString whyNot() const { return m_whyNot; }
+    // For PULSE_SERVER.
+    QString address() const;
+    // Makes this process's sound output use this server (before it connects).
+    void useInThisProcess() const;
+
+    // Suspends the sink (it stops taking samples) or resumes it, as a device that stalls;
+    // false when pactl failed.
+    bool suspendSink(bool suspended) const;
+
+    // Records the sink's monitor, as raw samples of the sink's format, until stopRecording.
+    bool startRecording();
+    std::vector<std::int16_t> stopRecording();
+    // Which program records (parec or pacat); empty when none is installed.
+    static QString recorder();
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QProcess m_recorder;
+    QString m_whyNot;
+    int m_sampleRate;
+    int m_channels;
+};
+
+} // namespace testsupport
