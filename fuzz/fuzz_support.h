@@ -11,16 +11,18 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
 namespace fuzzsupport {
 
-// A folder that lives as long as the process.
+// A folder that lives as long as the process (a crash leaves it behind: it is named so that
+// it can be found).
 inline const QString& scratchFolder()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/belltrove-fuzz-XXXXXX"));
     if (!dir.isValid()) {
         std::fprintf(stderr, "no scratch folder\n");
         std::abort();
