@@ -2,6 +2,7 @@
 # Set-up for a fresh Debian 12 machine: installs what the project needs, builds, then
 #   ./belltrove.sh play   starts the game from the ready game folder (build/game-folder)
 #   ./belltrove.sh test   runs every test
+#   ./belltrove.sh sanitize   runs every test built with AddressSanitizer and UndefinedBehaviorSanitizer
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -22,11 +23,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
+if [ "${1:-play}" = sanitize ]; then
+  # A build of its own, so that the normal build stays as it is.
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBELLTROVE_SANITIZE=ON >/dev/null
+  cmake --build build-sanitize -j"$(nproc)"
+  cd build-sanitize && exec env QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+fi
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 
 case "${1:-play}" in
   play) exec "build/game-folder/belltrove game" ;;
   test) cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" ;;
-  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [play|test|sanitize]" >&2; exit 2 ;;
 esac

@@ -371,7 +371,16 @@ TEST(Programs, AGameWithoutValidCategoriesStartsTheRealInstaller)
         installerShown = display.titles().contains("Belltrove! Card Install - Version 1.00");
     }
     const std::set<pid_t> installers = processesOf(installerProgram);
-    const std::set<pid_t> games = processesOf(QDir(folder).filePath(kGame));
+    // The game ends on its own once the installer runs; its exit may take a moment (seconds
+    // in the sanitizer build, whose leak check runs at the exit).
+    const QString gameProgram = QDir(folder).filePath(kGame);
+    std::set<pid_t> games = processesOf(gameProgram);
+    QElapsedTimer ending;
+    ending.start();
+    while (!games.empty() && ending.elapsed() < 10000) {
+        QThread::msleep(100);
+        games = processesOf(gameProgram);
+    }
     endProcesses(installers);
     endProcesses(games);
     endProcessesIn(folder);

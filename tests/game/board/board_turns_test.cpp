@@ -315,7 +315,8 @@ TEST(BoardTurns, ASecondGameInTheRunContinuesTurnOrderAndFlash)
     const auto [a, c] = f.findPair();
     f.click(a);
     f.click(c);
-    ASSERT_TRUE(f.fake.clock.advanceUntil([&] { return b.coverShown(a) >= 4; }));
+    // Captured by copy under its own name: clang 14 cannot capture a structured binding.
+    ASSERT_TRUE(f.fake.clock.advanceUntil([&, first = a] { return b.coverShown(first) >= 4; }));
     EXPECT_EQ(b.coverShown(a), lastFrame % 4 + 1 + 3);
 
     // The first game's end let its closing sound play on; leaving this one stops its sound.
