@@ -34,10 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (QString& item : expected)
         item.replace(QLatin1Char('"'), QLatin1Char('\''));
 
-    TextEncoding encoding = reader.encoding();
-    if (!canEncode(items.join(QString()), encoding))
-        encoding = TextEncoding::Utf8;
-    ItemReader again(quotedLines(items, encoding));
+    // In memory as UTF-8, which holds every text; the rewrite below chooses its own encoding.
+    ItemReader again(quotedLines(items, TextEncoding::Utf8));
     FUZZ_CHECK(readAll(again) == expected);
 
     const QString path = fuzzsupport::scratchFolder() + QStringLiteral("/items.txt");

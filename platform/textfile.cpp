@@ -251,14 +251,25 @@ QByteArray quotedLines(const QStringList& texts, TextEncoding encoding)
 bool writeQuotedLines(const QString& path, const QStringList& texts, TextEncoding encoding,
                       QString* error)
 {
-    for (const QString& text : texts) {
-        if (!canEncode(text, encoding)) {
-            encoding = encoding == TextEncoding::Windows1252WithBom ? TextEncoding::Utf8WithBom
-                                                                    : TextEncoding::Utf8;
-            break;
-        }
+    const bool windows1252 =
+        encoding == TextEncoding::Windows1252 || encoding == TextEncoding::Windows1252WithBom;
+    const TextEncoding utf8 =
+        encoding == TextEncoding::Windows1252WithBom ? TextEncoding::Utf8WithBom : TextEncoding::Utf8;
+    if (windows1252 && !std::all_of(texts.begin(), texts.end(), [encoding](const QString& text) {
+            return canEncode(text, encoding);
+        }))
+        encoding = utf8;
+    QByteArray bytes = quotedLines(texts, encoding);
+    // Windows-1252 bytes that happen to form valid UTF-8 (the one stray byte that made the old
+    // file Windows-1252 is gone) would read back as other characters: such a text is written
+    // as UTF-8, which reads back as it is.
+    if (windows1252 && encoding != utf8) {
+        TextEncoding readBack;
+        decodeText(bytes, &readBack);
+        if (readBack == TextEncoding::Utf8 || readBack == TextEncoding::Utf8WithBom)
+            bytes = quotedLines(texts, utf8);
     }
-    return replaceFile(path, quotedLines(texts, encoding), error);
+    return replaceFile(path, bytes, error);
 }
 
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)

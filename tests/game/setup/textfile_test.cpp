@@ -138,6 +138,25 @@ TEST(TextFile, RewriteKeepsTheEncodingTheFileWasReadIn)
     }
 }
 
+// The one byte that made a file Windows-1252 can go with the rewrite (anything after a closing
+// quote is dropped); what is left must not read back as other characters.
+TEST(TextFile, RewrittenTextReadsBackAsItWasRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.txt");
+    for (const QByteArray& original : {QByteArray("\"plyr1=Jos\xC3\xA9\"\r\n\"plyr2=Ann\"\xE9\r\n"),
+                                       QByteArray("\xEF\xBB\xBF\"\xC3\xA9\"\xE9\r\n")}) {
+        writeBytes(path, original);
+        auto reader = ItemReader::openFile(path);
+        ASSERT_TRUE(reader);
+        QStringList items;
+        while (!reader->atEnd())
+            items << reader->readItem();
+        ASSERT_TRUE(platform::writeQuotedLines(path, items, reader->encoding()));
+        EXPECT_EQ(readAll(fileBytes(path)), items) << original.toHex().constData();
+    }
+}
+
 TEST(TextFile, WindowsFileGetsUtf8RatherThanLoseCharactersItCannotHold)
 {
     QTemporaryDir dir;
