@@ -171,6 +171,7 @@ TEST_F(WindowUnderQuestion, ClosingTheAskingWindowEndsItsQuestionAsNoAndTheNextW
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_FALSE(resultsBlock->blocked);
     EXPECT_TRUE(results.window()->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(results.window(), 1000));
     QTest::mouseClick(results.button, Qt::LeftButton);
     EXPECT_EQ(resultClicks, 1);
     EXPECT_FALSE(registry.programEnded());
