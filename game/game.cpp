@@ -44,6 +44,9 @@ void Game::editCategoryFile()
                        "choose PLAY AGAIN at the end of this game"),
         QStringLiteral("Belltrove! Information"), platform::MessageIcon::Information,
         platform::MessageButtons::Ok);
+    // Another window may have ended the program while the note was shown.
+    if (m_registry.programEnded())
+        return;
     openInEditor(QStringLiteral("chimlet.ini"));
 }
 

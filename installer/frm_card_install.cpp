@@ -381,6 +381,9 @@ void frmCardInstall::installSoundsets()
                            "files will be copied.  Updating INI file with categories."),
             QStringLiteral("Belltrove! Card Install Information"),
             platform::MessageIcon::Information, platform::MessageButtons::Ok);
+        // The window may have gone while the note was shown: then nothing is installed.
+        if (!isLoaded())
+            return;
     } else if (!copySoundsets()) {
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/folder_widgets.h"
 
+#include "platform/forms.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,8 +59,8 @@ void DriveList::choose(const QString& drive)
 {
     const bool changed = drive != m_drive;
     showDrive(drive);
-    if (changed && onChange)
-        onChange();
+    if (changed)
+        runHandler(this, onChange);
 }
 
 FolderList::FolderList(QWidget* parent) : QListWidget(parent)
@@ -91,8 +93,7 @@ bool FolderList::setPath(const QString& folder)
         return false;
     m_path = clean;
     rebuild();
-    if (onChange)
-        onChange();
+    runHandler(this, onChange);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -21,6 +22,13 @@
 namespace platform {
 
 namespace {
+
+// The windows whose handlers run now, outermost first (the window thread only).
+std::vector<FormWindow*>& runningWindows()
+{
+    static std::vector<FormWindow*> windows;
+    return windows;
+}
 
 // The client area paints the form's background picture unscaled from its top-left corner.
 class ClientArea : public QWidget {
@@ -205,9 +213,11 @@ QAction* FormWindow::addMenuEntry(QMenu* menu, const QString& text,
         action->setShortcut(*shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
     }
-    QObject::connect(action, &QAction::triggered, this, [handler = std::move(handler)] {
-        if (handler)
-            handler();
+    QObject::connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] {
+        if (!handler)
+            return;
+        HandlerScope scope(this);
+        handler();
     });
     return action;
 }
@@ -216,7 +226,8 @@ void FormWindow::closeEvent(QCloseEvent* event)
 {
     // The close box: the form closes itself (its unload handler runs, then the window goes).
     event->ignore();
-    m_form.close();
+    if (!m_released)
+        m_form.close();
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event)
@@ -243,6 +254,7 @@ void FormWindow::keyPressEvent(QKeyEvent* event)
     else if (!text.isEmpty())
         code = text.at(0).unicode();
     if (code != 0 && onKeyPress) {
+        HandlerScope scope(this);
         onKeyPress(code);
         return;
     }
@@ -262,6 +274,85 @@ void FormWindow::endTimers()
     // Moved out first: a timer's tick may be what closes the window.
     std::vector<std::unique_ptr<Timer>> timers = std::move(m_timers);
     m_timers.clear();
+}
+
+void FormWindow::endsWithWindow(QDialog* box)
+{
+    if (box)
+        m_boxes.emplace_back(box);
+}
+
+void FormWindow::release()
+{
+    m_released = true;
+    // A question that the window asked closes with it, declined; the handler that asked it
+    // returns to find the window closed.
+    const std::vector<QPointer<QDialog>> boxes = std::move(m_boxes);
+    m_boxes.clear();
+    for (const QPointer<QDialog>& box : boxes)
+        if (box && box->isVisible())
+            box->done(QDialog::Rejected);
+    hide();
+    if (m_runningHandlers == 0)
+        deleteLater();
+}
+
+HandlerScope::HandlerScope(FormWindow* window) : m_window(window)
+{
+    if (!m_window)
+        return;
+    ++m_window->m_runningHandlers;
+    runningWindows().push_back(m_window);
+}
+
+HandlerScope::~HandlerScope()
+{
+    if (!m_window)
+        return;
+    std::vector<FormWindow*>& running = runningWindows();
+    const auto it = std::find(running.rbegin(), running.rend(), m_window);
+    if (it != running.rend())
+        running.erase(std::next(it).base());
+    // Deleted later, not here: the control, action or timer that called the handler is
+    // still on the stack above it.
+    if (--m_window->m_runningHandlers == 0 && m_window->m_released)
+        m_window->deleteLater();
+}
+
+FormWindow* HandlerScope::innermost()
+{
+    const std::vector<FormWindow*>& running = runningWindows();
+    return running.empty() ? nullptr : running.back();
+}
+
+FormWindow* HandlerScope::innermostShown()
+{
+    const std::vector<FormWindow*>& running = runningWindows();
+    for (auto it = running.rbegin(); it != running.rend(); ++it)
+        if (!(*it)->released() && (*it)->isVisible())
+            return *it;
+    return nullptr;
+}
+
+void runHandler(const QWidget* control, const std::function<void()>& handler)
+{
+    if (!handler)
+        return;
+    // A copy: the handler may set the control's handler anew while it runs.
+    const std::function<void()> run = handler;
+    HandlerScope scope(control ? qobject_cast<FormWindow*>(control->window()) : nullptr);
+    run();
+}
+
+std::function<void()> boundToRunningWindow(std::function<void()> handler)
+{
+    FormWindow* window = HandlerScope::innermost();
+    if (!window || !handler)
+        return handler;
+    return [window = QPointer<FormWindow>(window), handler = std::move(handler)] {
+        HandlerScope scope(window.data());
+        handler();
+    };
 }
 
 WindowRegistry::WindowRegistry(std::function<void()> quitApplication)
@@ -327,6 +418,8 @@ void Form::load()
         return;
     m_window = new FormWindow(*this);
     m_registry.opened(*this);
+    // The timers that the controls set up tick as handlers of this window.
+    HandlerScope scope(m_window);
     createControls(*m_window);
     formLoad();
 }
@@ -337,6 +430,10 @@ void Form::show()
         return;
     if (m_window) {
         showWindow();
+        // Back from the minimised state (a window manager may offer it despite the hints),
+        // to the front, with the focus.
+        if (m_window->windowState() & Qt::WindowMinimized)
+            m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
         m_window->raise();
         m_window->activateWindow();
         return;
@@ -362,7 +459,10 @@ void Form::close()
     if (!m_window || m_closing)
         return;
     m_closing = true;
-    formUnload();
+    {
+        HandlerScope scope(m_window);
+        formUnload();
+    }
     m_closing = false;
     if (!m_window)
         return; // the unload handler ended the program
@@ -382,9 +482,7 @@ void Form::destroyWindow()
     m_window = nullptr;
     destroyControls();
     window->endTimers();
-    window->hide();
-    // A handler of one of the window's own controls may still be on the stack.
-    window->deleteLater();
+    window->release();
 }
 
 } // namespace platform

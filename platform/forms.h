@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+class QDialog;
 class QMenu;
 class QAction;
 class QPushButton;
@@ -69,6 +70,13 @@ public:
     // Ends every timer of the window.
     void endTimers();
 
+    // A modal box asked while this window's handler runs: it ends (as if declined) when
+    // the window closes.
+    void endsWithWindow(QDialog* box);
+    // The form has let the window go: it is hidden and is destroyed once no handler of it
+    // runs any more.
+    bool released() const { return m_released; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -83,6 +91,11 @@ private:
     void moveWindowTo(const QPoint& inside, const QMargins& extents);
     // The default frame goes to the button that has the focus, else to the default button.
     void showDefaultFrame();
+    friend class Form;
+    friend class HandlerScope;
+    // Hides the window, ends its open boxes and destroys it as soon as none of its handlers
+    // is running.
+    void release();
 
     Form& m_form;
     QWidget* m_client;
@@ -96,7 +109,38 @@ private:
     int m_clientWidthTwips = 0;
     int m_clientHeightTwips = 0;
     std::vector<std::unique_ptr<Timer>> m_timers;
+    std::vector<QPointer<QDialog>> m_boxes;
+    int m_runningHandlers = 0;
+    bool m_released = false;
 };
+
+// One running handler of a window (a control's event, a menu entry, a key press, a timer
+// tick, Form Load or Unload). While any handler of a window runs (also when it waits in a
+// message box or handles pending events), nothing of the window is destroyed: closing it
+// only hides it, and it goes once the outermost of its handlers has returned. A null
+// window runs a handler of no window.
+class HandlerScope {
+public:
+    explicit HandlerScope(FormWindow* window);
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+    // The window whose handler runs innermost now; null when none does.
+    static FormWindow* innermost();
+    // The innermost window that runs a handler and is on the screen; null when none is.
+    static FormWindow* innermostShown();
+
+private:
+    FormWindow* m_window;
+};
+
+// Runs the handler of a control as a handler of the form's window that holds the control
+// (of no window when the control is on none).
+void runHandler(const QWidget* control, const std::function<void()>& handler);
+// A handler bound to the window whose handler runs now (the form that sets up a timer in
+// its load binds the timer's ticks to its window); unchanged when no handler runs.
+std::function<void()> boundToRunningWindow(std::function<void()> handler);
 
 // The collection of a program's loaded forms. It knows when the last window closes, and
 // it ends the program at once where a handler says so. Ending is observable in tests

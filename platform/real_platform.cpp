@@ -2,6 +2,7 @@
 
 #include "platform/audio_output.h"
 #include "platform/clock.h"
+#include "platform/forms.h"
 #include "platform/message_box.h"
 #include "platform/sound_channel.h"
 
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QStorageInfo>
@@ -60,7 +62,8 @@ public:
     void setOnTick(std::function<void()> onTick) override
     {
         QObject::disconnect(m_timer, nullptr, nullptr, nullptr);
-        QObject::connect(m_timer, &QTimer::timeout, m_timer, std::move(onTick));
+        QObject::connect(m_timer, &QTimer::timeout, m_timer,
+                         boundToRunningWindow(std::move(onTick)));
     }
 
 private:
@@ -93,10 +96,32 @@ public:
     MessageAnswer show(const QString& text, const QString& title, MessageIcon icon,
                        MessageButtons buttons) override
     {
-        const std::unique_ptr<QMessageBox> box = makeMessageBox(text, title, icon, buttons);
+        // The box belongs to the window whose handler asks it, and sits on the innermost
+        // such window that is on the screen, modal to that window alone: a window opened
+        // meanwhile (a result screen) stays usable. Either window's closing ends the box,
+        // declined.
+        FormWindow* asker = HandlerScope::innermost();
+        FormWindow* shownOn = HandlerScope::innermostShown();
+        std::unique_ptr<QMessageBox> owned = makeMessageBox(text, title, icon, buttons, shownOn);
+        const QPointer<QMessageBox> box = owned.get();
+        if (shownOn)
+            box->setWindowModality(Qt::WindowModal);
+        std::vector<QPointer<FormWindow>> openWindows;
+        for (FormWindow* window : {asker, shownOn}) {
+            if (window && !window->released()) {
+                window->endsWithWindow(box);
+                openWindows.emplace_back(window);
+            }
+        }
         const int answer = box->exec();
+        if (!box)
+            owned.release(); // gone with its window
+        const bool windowClosed =
+            std::any_of(openWindows.begin(), openWindows.end(),
+                        [](const QPointer<FormWindow>& window) { return !window || window->released(); });
         if (buttons == MessageButtons::YesNo)
-            return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+            return answer == QMessageBox::Yes && !windowClosed ? MessageAnswer::Yes
+                                                               : MessageAnswer::No;
         return MessageAnswer::Ok;
     }
 };
@@ -226,9 +251,10 @@ public:
 } // namespace
 
 std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& title,
-                                            MessageIcon icon, MessageButtons buttons)
+                                            MessageIcon icon, MessageButtons buttons,
+                                            QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>();
+    auto box = std::make_unique<QMessageBox>(parent);
     // Outside text (a player's name, a file name) is never read as rich text.
     box->setTextFormat(Qt::PlainText);
     box->setText(text);

@@ -1,5 +1,7 @@
 #include "platform/widgets.h"
 
+#include "platform/forms.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QImageReader>
@@ -312,17 +314,13 @@ void Picture::paintEvent(QPaintEvent*)
 void Picture::mouseReleaseEvent(QMouseEvent* event)
 {
     // Disabled widgets receive no mouse events, so a disabled place takes no click.
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-        onClick)
-        onClick();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        runHandler(this, onClick);
 }
 
 Button::Button(QWidget* parent, const QString& caption) : QPushButton(caption, parent)
 {
-    connect(this, &QPushButton::clicked, this, [this] {
-        if (onClick)
-            onClick();
-    });
+    connect(this, &QPushButton::clicked, this, [this] { runHandler(this, onClick); });
 }
 
 void Button::keyPressEvent(QKeyEvent* event)
@@ -340,23 +338,19 @@ ChoiceList::ChoiceList(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
     setItemDelegate(new BlankTabsDelegate(this));
-    connect(this, &QComboBox::activated, this, [this](int) {
-        if (onClick)
-            onClick();
-    });
+    connect(this, &QComboBox::activated, this, [this](int) { runHandler(this, onClick); });
 }
 
 void ChoiceList::choose(int index)
 {
     setCurrentIndex(index);
-    if (index >= 0 && onClick)
-        onClick();
+    if (index >= 0)
+        runHandler(this, onClick);
 }
 
 void ChoiceList::showPopup()
 {
-    if (onDropDown)
-        onDropDown();
+    runHandler(this, onDropDown);
     QComboBox::showPopup();
 }
 
@@ -368,17 +362,13 @@ void ChoiceList::initStyleOption(QStyleOptionComboBox* option) const
 
 CheckBox::CheckBox(QWidget* parent, const QString& caption) : QCheckBox(caption, parent)
 {
-    connect(this, &QCheckBox::clicked, this, [this](bool) {
-        if (onClick)
-            onClick();
-    });
+    connect(this, &QCheckBox::clicked, this, [this](bool) { runHandler(this, onClick); });
 }
 
 void CheckBox::setTicked(bool ticked)
 {
     setChecked(ticked);
-    if (onClick)
-        onClick();
+    runHandler(this, onClick);
 }
 
 QPixmap ImageList::picture(int index) const

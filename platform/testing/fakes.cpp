@@ -1,5 +1,6 @@
 #include "platform/testing/fakes.h"
 
+#include "platform/forms.h"
 #include "platform/sound_channel.h"
 
 #include <QFileInfo>
@@ -57,7 +58,10 @@ public:
     }
     void stop() override { m_state->running = false; }
     bool isRunning() const override { return m_state->running && m_state->interval > 0; }
-    void setOnTick(std::function<void()> onTick) override { m_state->onTick = std::move(onTick); }
+    void setOnTick(std::function<void()> onTick) override
+    {
+        m_state->onTick = boundToRunningWindow(std::move(onTick));
+    }
 
 private:
     std::shared_ptr<FakeClock::TimerState> m_state;
