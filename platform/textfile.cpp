@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,10 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
+
+// The hidden name under which a rewrite writes the new file beside the old one, followed by
+// the writing process's id, '-' and a serial number.
+constexpr char kSaveTemporaryPrefix[] = ".belltrove-save-";
 
 std::optional<char> cp1252Byte(char16_t c)
 {
@@ -272,6 +278,55 @@ bool writeQuotedLines(const QString& path, const QStringList& texts, TextEncodin
     return replaceFile(path, bytes, error);
 }
 
+namespace {
+
+// Whether `name` is a temporary file that a rewrite of a process no longer running left
+// behind (killed before its rename). A name of another pattern is never touched, nor one of
+// a process still running, which may be rewriting a file of the same folder right now (the
+// game and the installer share the game folder); one of this very process may be in use
+// on another thread.
+bool isLeftoverSave(const char* name)
+{
+    const size_t prefixLength = sizeof kSaveTemporaryPrefix - 1;
+    if (std::strncmp(name, kSaveTemporaryPrefix, prefixLength) != 0)
+        return false;
+    const char* p = name + prefixLength;
+    const char* pidStart = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == pidStart || p - pidStart > 9 || *p != '-')
+        return false;
+    const char* serialStart = ++p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == serialStart || *p != '\0')
+        return false;
+    const auto pid = static_cast<pid_t>(std::atol(pidStart));
+    if (pid <= 0 || pid == getpid())
+        return false;
+    return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files that rewrites killed midway left in `folder` (regular files
+// only), so that they do not stay there for ever.
+void removeLeftoverSaves(const QByteArray& folder)
+{
+    DIR* dir = opendir(folder.isEmpty() ? "." : folder.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        if (!isLeftoverSave(entry->d_name))
+            continue;
+        struct stat info {};
+        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+} // namespace
+
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     auto fail = [error](const QString& why) {
@@ -307,7 +362,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = folder + QByteArrayLiteral(".belltrove-save-") + QByteArray::number(getpid()) +
+        temporary = folder + kSaveTemporaryPrefix + QByteArray::number(getpid()) +
                     '-' + QByteArray::number(++serial);
         fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
@@ -343,6 +398,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
         fsync(dir);
         close(dir);
     }
+    removeLeftoverSaves(folder);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/testing/fakes.h"
 
+#include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/sound_channel.h"
 
@@ -209,10 +210,9 @@ struct FakeSound::Impl {
     }
     std::unique_ptr<SoundStream> open(const QString& path)
     {
-        const QFileInfo info(path);
-        if (!info.isFile())
+        if (!platform::isFile(path))
             return nullptr;
-        const auto it = durations.find(info.fileName().toLower());
+        const auto it = durations.find(QFileInfo(path).fileName().toLower());
         if (it == durations.end())
             return openWav(path);
         return std::make_unique<SilentStream>(std::max<std::uint32_t>(it->second, 1));

@@ -1,6 +1,12 @@
 #include "installer_fixture.h"
 
+#include "platform/files.h"
+
 #include <QFile>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 using installertest::InstallerTest;
 
@@ -323,18 +329,59 @@ TEST_F(InstallerTest, FolderListShowsParentsAndSubfoldersAndOpensAnActivatedEntr
 {
     const QString top = folder("top");
     folder("top/b");
+    folder("top/C");
     folder("top/a");
     folder("top/.hidden");
+    testsupport::writeText(top + "/a file", "not a folder");
+    ASSERT_EQ(symlink("b", QFile::encodeName(top + "/B link").constData()), 0);
     addSoundset(folder("top/a"), "set.kxq", "Bells", "BEL");
     open(top);
     const QStringList entries = form().Dir1->entries();
-    ASSERT_GE(entries.size(), 3);
+    ASSERT_GE(entries.size(), 5);
     EXPECT_EQ(entries.first(), "/");
-    EXPECT_EQ(entries.mid(entries.size() - 3),
+    // Subfolders by name without regard to case; hidden ones and files left out.
+    EXPECT_EQ(entries.mid(entries.size() - 5),
               (QStringList{QDir::cleanPath(top), QDir::cleanPath(top + "/a"),
-                           QDir::cleanPath(top + "/b")}));
+                           QDir::cleanPath(top + "/b"), QDir::cleanPath(top + "/B link"),
+                           QDir::cleanPath(top + "/C")}));
     auto* list = form().Dir1;
-    emit list->itemActivated(list->item(static_cast<int>(entries.size()) - 2));
+    EXPECT_EQ(list->item(static_cast<int>(entries.size()) - 4)->text().trimmed(), "a");
+    emit list->itemActivated(list->item(static_cast<int>(entries.size()) - 4));
     EXPECT_EQ(form().Dir1->path(), QDir::cleanPath(top + "/a"));
     EXPECT_EQ(status(), "Found 1 Soundsets.");
+}
+
+TEST_F(InstallerTest, FolderListShowsAndEntersAFolderWhoseNameIsNotUtf8)
+{
+    // A folder named "CD" + byte 0xE9 on the disk, a soundset in a folder below it.
+    const QString top = folder("top");
+    addSoundset(folder("top/staging/inner"), "set.kxq", "Bells", "BEL");
+    const QByteArray cdBytes = QFile::encodeName(QDir::cleanPath(top)) + "/CD\xE9";
+    ASSERT_EQ(rename(QFile::encodeName(top + "/staging").constData(), cdBytes.constData()), 0);
+    const QString cd = platform::pathFromNative(cdBytes);
+    auto* list = form().Dir1;
+    auto rowOf = [list](const QString& path) {
+        return static_cast<int>(list->entries().indexOf(path));
+    };
+
+    open(top);
+    ASSERT_EQ(list->entries().last(), cd);
+    EXPECT_EQ(list->item(rowOf(cd))->text().trimmed(), QString("CD") + QChar(0xFFFD));
+
+    emit list->itemActivated(list->item(rowOf(cd)));
+    EXPECT_EQ(list->path(), cd);
+    EXPECT_EQ(status(), "No Soundset (.KXQ) files found in this directory.");
+    EXPECT_EQ(list->entries().last(), cd + "/inner");
+    EXPECT_EQ(list->item(rowOf(cd))->text().trimmed(), QString("CD") + QChar(0xFFFD))
+        << "shown among the parents";
+
+    emit list->itemActivated(list->item(rowOf(cd + "/inner")));
+    EXPECT_EQ(list->path(), cd + "/inner");
+    EXPECT_EQ(status(), "Found 1 Soundsets.");
+
+    // Back up through the parents, and set by the program.
+    emit list->itemActivated(list->item(rowOf(cd)));
+    EXPECT_EQ(list->path(), cd);
+    ASSERT_TRUE(list->setPath(cd + "/inner/.."));
+    EXPECT_EQ(list->path(), cd);
 }

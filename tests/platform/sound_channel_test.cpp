@@ -1,14 +1,18 @@
+#include "platform/files.h"
 #include "platform/sound.h"
 #include "platform/testing/fakes.h"
 #include "tests/support/fixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -151,6 +155,21 @@ TEST(FakeSound, RecordsRequestsAndWhatWasHeard)
     EXPECT_EQ(sound.requests[3].flags, kAsync);
     EXPECT_EQ(sound.started(), (QStringList{"long.wav", "_silent.wav"}));
     EXPECT_EQ(sound.heard(), (QStringList{"long.wav"}));
+}
+
+TEST(FakeSound, AFileWhoseNameIsNotUtf8PlaysUnderItsOwnBytes)
+{
+    SoundFolder folder;
+    const QString carrier = folder.file(QStringLiteral("short.wav"));
+    // The name as a listing gives it: "TST" + byte 0xE9 + ".wav".
+    const QString path = platform::joinPath(QFileInfo(carrier).path(),
+                                            platform::pathFromNative("TST\xE9.wav"));
+    ASSERT_EQ(rename(QFile::encodeName(carrier).constData(), platform::nativePath(path).constData()), 0);
+    FakeClock clock;
+    FakeSound sound(clock);
+    const std::uint32_t begin = clock.tickCount();
+    EXPECT_NE(sound.sndPlaySoundA(path, SND_NODEFAULT), 0);
+    EXPECT_EQ(clock.tickCount() - begin, 300u) << "played for the sound's length, not refused";
 }
 
 } // namespace

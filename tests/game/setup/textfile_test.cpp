@@ -263,6 +263,72 @@ TEST(TextFile, AFileSizeLimitIsAFailureNotTheEndOfTheProgram)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"chimlet.ini"}));
 }
 
+QStringList hiddenEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                      QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+TEST(TextFile, ARewriteKilledMidwayLeavesATemporaryFileThatTheNextRewriteRemoves)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("chimlet.cfg");
+    writeBytes(path, "\"old\"\r\n");
+    // A process that rewrites a large file over and over is killed once a temporary file
+    // of its own is seen (it may have renamed it just before: then try again).
+    const QByteArray large(8 * 1024 * 1024, 'x');
+    pid_t killed = -1;
+    QString leftover;
+    for (int attempt = 0; attempt < 20 && leftover.isEmpty(); ++attempt) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;)
+                platform::replaceFile(path, large);
+        }
+        for (int poll = 0; poll < 10000; ++poll) {
+            if (!QDir(dir.path()).entryList({".belltrove-save-*"}, QDir::Files | QDir::Hidden).isEmpty())
+                break;
+            usleep(500);
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const QStringList left =
+            QDir(dir.path()).entryList({".belltrove-save-*"}, QDir::Files | QDir::Hidden);
+        ASSERT_LE(left.size(), 1);
+        if (!left.isEmpty()) {
+            leftover = left.first();
+            killed = child;
+        }
+    }
+    ASSERT_FALSE(leftover.isEmpty()) << "the rewrite was never caught midway";
+    EXPECT_TRUE(leftover.startsWith(".belltrove-save-" + QString::number(killed) + "-"));
+
+    // What is not a rewrite's leftover stays: other hidden files, the installer's, a name
+    // of another pattern, a folder, and the file of a process that is still running (it
+    // may be rewriting right now).
+    const QString running = ".belltrove-save-" + QString::number(getppid()) + "-1";
+    const QString dead = ".belltrove-save-" + QString::number(killed) + "-";
+    for (const QString& name : {QString(".hidden"), QString(".belltrove-copy-1-1"),
+                                QString(".belltrove-save-notes"), dead + "1x", running})
+        writeBytes(dir.filePath(name), "keep");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(dead + "2"));
+    // A second leftover of the killed process, as if made by an earlier rewrite.
+    writeBytes(dir.filePath(dead + "99999"), "partial");
+    const QStringList before = hiddenEntries(dir.path());
+
+    ASSERT_TRUE(platform::writeQuotedLines(path, {"new"}, TextEncoding::Utf8));
+    EXPECT_EQ(fileBytes(path), QByteArray("\"new\"\r\n"));
+    QStringList expected = before;
+    expected.removeAll(leftover);
+    expected.removeAll(dead + "99999");
+    EXPECT_EQ(hiddenEntries(dir.path()), expected);
+    EXPECT_EQ(fileBytes(dir.filePath(running)), QByteArray("keep"));
+}
+
 TEST(TextFile, AFileThatMayNotBeWrittenIsNotReplaced)
 {
     if (geteuid() == 0)
