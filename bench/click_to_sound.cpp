@@ -45,26 +45,6 @@ double ms(Steady::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-bool writeOneSecond(const QString& path)
-{
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<short> samples;
-    for (int i = 0; i < 44100; ++i) {
-        const short v = short(8000 * std::sin(2 * 3.14159265 * 440.0 * i / 44100.0));
-        samples.push_back(v);
-        samples.push_back(v);
-    }
-    sf_writef_short(file, samples.data(), 44100);
-    sf_close(file);
-    return true;
-}
-
 void report(const char* what, std::vector<double> v)
 {
     if (v.empty()) {
@@ -151,7 +131,7 @@ int main(int argc, char** argv)
     server.useInThisProcess();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("one_second.wav"));
-    if (!writeOneSecond(file))
+    if (!testsupport::writeToneWav(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100))
         return 1;
 
     platform::RealPlatform platform;

@@ -6,6 +6,7 @@
 #include "controls/vodav.h"
 #include "platform/audio_output.h"
 #include "platform/real_platform.h"
+#include "tests/support/sound_server.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,29 +25,11 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-bool writeTone(const QString& path, int format, int rate, int channels, int frames)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<short> samples;
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            samples.push_back(short(8000 * std::sin(2 * 3.14159265 * 440.0 * i / rate)));
-    sf_writef_short(file, samples.data(), frames);
-    sf_close(file);
-    return true;
-}
-
 // 100 MB of GSM 6.10: 60 s encoded by libsndfile, its blocks repeated to the size (encoding
 // 100 MB would take many minutes) and the header set to the whole length.
 bool writeLargeGsm(const QString& path, qint64 bytes)
 {
-    if (!writeTone(path, SF_FORMAT_WAV | SF_FORMAT_GSM610, 8000, 1, 8000 * 60))
+    if (!testsupport::writeToneWav(path, SF_FORMAT_WAV | SF_FORMAT_GSM610, 8000, 1, 8000 * 60))
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
@@ -102,7 +85,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString small = dir.filePath(QStringLiteral("one_second.wav"));
     const QString large = dir.filePath(QStringLiteral("large_gsm.wav"));
-    if (!writeTone(small, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100) ||
+    if (!testsupport::writeToneWav(small, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 44100) ||
         !writeLargeGsm(large, 100ll * 1000 * 1000))
         return 1;
     std::printf("files: %lld bytes (1 s PCM), %lld bytes (GSM 6.10)\n",

@@ -6,7 +6,6 @@
 
 #include <QColor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QRect>
@@ -17,71 +16,20 @@
 
 #include <functional>
 
-#if __has_include(<X11/Xlib.h>)
-#include <X11/Xlib.h>
+#include "tests/support/virtual_desktop.h"
+
+#ifdef BELLTROVE_HAVE_XLIB
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
-#define BELLTROVE_HAVE_XLIB 1
 #endif
 
 namespace {
 
 #ifdef BELLTROVE_HAVE_XLIB
 
-bool waitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-// The Xlib calls the tests need, loaded at run time so that the test program does not link
-// against X11.
-struct Xlib {
-    decltype(&XOpenDisplay) open = nullptr;
-    decltype(&XCloseDisplay) close = nullptr;
-    decltype(&XDefaultRootWindow) root = nullptr;
-    decltype(&XQueryTree) queryTree = nullptr;
-    decltype(&XFetchName) fetchName = nullptr;
-    decltype(&XGetWindowAttributes) attributes = nullptr;
-    decltype(&XTranslateCoordinates) translate = nullptr;
-    decltype(&XGetWindowProperty) property = nullptr;
-    decltype(&XInternAtom) atom = nullptr;
-    decltype(&XGetImage) getImage = nullptr;
-    decltype(&XFree) free = nullptr;
-    decltype(&XSync) sync = nullptr;
-    decltype(&XSetErrorHandler) setErrorHandler = nullptr;
-    decltype(&XSendEvent) send = nullptr;
-    decltype(&XSetInputFocus) setFocus = nullptr;
-    decltype(&XKeysymToKeycode) keycode = nullptr;
-    decltype(&XResizeWindow) resize = nullptr;
-
-    bool load()
-    {
-        void* handle = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return false;
-        auto get = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
-            return fn != nullptr;
-        };
-        return get(open, "XOpenDisplay") && get(close, "XCloseDisplay") &&
-               get(root, "XDefaultRootWindow") && get(queryTree, "XQueryTree") &&
-               get(fetchName, "XFetchName") && get(attributes, "XGetWindowAttributes") &&
-               get(translate, "XTranslateCoordinates") && get(property, "XGetWindowProperty") &&
-               get(atom, "XInternAtom") && get(getImage, "XGetImage") && get(free, "XFree") &&
-               get(sync, "XSync") && get(setErrorHandler, "XSetErrorHandler") &&
-               get(send, "XSendEvent") && get(setFocus, "XSetInputFocus") &&
-               get(keycode, "XKeysymToKeycode") && get(resize, "XResizeWindow");
-    }
-};
+using testsupport::waitFor;
+using testsupport::Xlib;
 
 // A shown top-level window: its inside (menu bar and client area) on the screen, and the
 // frame that the window manager put around it.
@@ -95,20 +43,13 @@ struct ShownWindow {
 // A virtual display of its own for one test, with a window manager when asked.
 class Desktop {
 public:
-    Desktop(const Xlib& x, bool windowManager) : m_x(x)
+    Desktop(const Xlib& x, bool windowManager)
+        : m_x(x), m_screen(x), m_display(m_screen.display())
     {
-        m_x.setErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        m_name = testsupport::startVirtualDisplay(m_server);
-        if (m_name.isEmpty())
-            return;
-        waitFor([&] {
-            m_display = m_x.open(m_name.toLocal8Bit().constData());
-            return m_display != nullptr || m_server.state() == QProcess::NotRunning;
-        }, 10000);
         if (!m_display || !windowManager)
             return;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_name);
+        environment.insert(QStringLiteral("DISPLAY"), m_screen.name());
         m_manager.setProcessEnvironment(environment);
         m_manager.start(QStringLiteral("openbox"), {});
         // Ready once it announces itself on the root window.
@@ -117,26 +58,17 @@ public:
     }
     ~Desktop()
     {
-        for (QProcess* p : {&m_manager}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(3000))
-                    p->kill();
-                p->waitForFinished(3000);
-            }
-        }
-        if (m_display)
-            m_x.close(m_display);
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(3000))
-                m_server.kill();
-            m_server.waitForFinished(3000);
+        // The window manager goes before its display.
+        if (m_manager.state() != QProcess::NotRunning) {
+            m_manager.terminate();
+            if (!m_manager.waitForFinished(3000))
+                m_manager.kill();
+            m_manager.waitForFinished(3000);
         }
     }
     bool ok() const { return m_display != nullptr; }
     bool managed() const { return m_managed; }
-    QString name() const { return m_name; }
+    QString name() const { return m_screen.name(); }
 
     QSize screen()
     {
@@ -166,20 +98,7 @@ public:
     // Presses a key (an X key symbol) with the given modifiers on a window.
     void press(Window window, unsigned long keysym, unsigned int state = 0)
     {
-        m_x.setFocus(m_display, window, RevertToParent, CurrentTime);
-        for (int type : {KeyPress, KeyRelease}) {
-            XEvent event{};
-            event.xkey.type = type;
-            event.xkey.display = m_display;
-            event.xkey.window = window;
-            event.xkey.root = m_x.root(m_display);
-            event.xkey.time = CurrentTime;
-            event.xkey.same_screen = True;
-            event.xkey.state = state;
-            event.xkey.keycode = m_x.keycode(m_display, keysym);
-            m_x.send(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-        }
-        m_x.sync(m_display, False);
+        testsupport::pressKey(m_x, m_display, window, keysym, state);
     }
 
     void resize(Window window, int width, int height)
@@ -225,23 +144,7 @@ private:
 
     QString title(Window window)
     {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (m_x.property(m_display, window, m_x.atom(m_display, "_NET_WM_NAME", False), 0, 1024,
-                         False, m_x.atom(m_display, "UTF8_STRING", False), &type, &format, &items,
-                         &after, &data) == Success && data) {
-            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(data), int(items));
-            m_x.free(data);
-            return name;
-        }
-        char* fetched = nullptr;
-        if (!m_x.fetchName(m_display, window, &fetched) || !fetched)
-            return {};
-        const QString name = QString::fromLocal8Bit(fetched);
-        m_x.free(fetched);
-        return name;
+        return testsupport::desktopTitle(m_x, m_display, window).value_or(QString());
     }
 
     // Top-level windows lie below the root, or inside a window manager's frame.
@@ -274,10 +177,9 @@ private:
     }
 
     const Xlib& m_x;
-    QProcess m_server;
-    QProcess m_manager;
-    QString m_name;
+    testsupport::VirtualDisplay m_screen;
     Display* m_display = nullptr;
+    QProcess m_manager;
     bool m_managed = false;
 };
 

@@ -5,7 +5,6 @@
 #include "ready_folder.h"
 #include "tests/support/fixtures.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -15,18 +14,14 @@
 
 #include <functional>
 
+#include "tests/support/virtual_desktop.h"
+
 namespace {
 
+// xdotool runs once a look: every tenth of a second is often enough.
 bool waitFor(const std::function<bool()>& condition, int milliseconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(100);
-    }
-    return true;
+    return testsupport::waitFor(condition, milliseconds, 100);
 }
 
 struct Geometry {

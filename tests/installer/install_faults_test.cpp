@@ -100,6 +100,29 @@ protected:
                form().cmdPlay->isVisible();
     }
     QByteArray iniBytes() const { return readRaw(native(game.file("chimlet.ini"))); }
+
+    // Installs all of `from` into a game folder short of room: a small tmpfs mounted over
+    // it (kept in `disk`, for the caller to look at what is left while it is mounted) with
+    // `pagesLeft` pages of 4 kB free, or else a limit of `limitBytes` on the size of the files
+    // this process writes, lifted once the install is done. The caller returns when this
+    // skipped or failed.
+    void installOnAShortDisk(const QString& from, bool tmpfs, int pagesLeft, rlim_t limitBytes,
+                             std::optional<testsupport::SmallDisk>& disk)
+    {
+        std::optional<testsupport::FileSizeLimit> limit;
+        if (tmpfs) {
+            disk.emplace(game.path());
+            if (!disk->mounted())
+                GTEST_SKIP() << disk->why();
+            ASSERT_TRUE(disk->fill(pagesLeft));
+        } else {
+            limit.emplace(limitBytes);
+            ASSERT_TRUE(limit->ok());
+        }
+        open(from);
+        tickAllOnPage();
+        form().cmdInstall->click();
+    }
 };
 
 // How the disk runs short at the category step.
@@ -126,21 +149,10 @@ TEST_P(CategoryStepOnAShortDisk, ReportsTheCopyErrorAndLeavesTheCategoryFileAsIt
     const QByteArray before = iniBytes();
 
     std::optional<testsupport::SmallDisk> disk;
-    std::optional<testsupport::FileSizeLimit> limit;
-    if (c.tmpfs) {
-        disk.emplace(game.path());
-        if (!disk->mounted())
-            GTEST_SKIP() << disk->why();
-        // Room for the two sound files and nothing more.
-        ASSERT_TRUE(disk->fill(c.sameFolder ? 0 : 2));
-    } else {
-        limit.emplace(1024);
-        ASSERT_TRUE(limit->ok());
-    }
-    open(from);
-    tickAllOnPage();
-    form().cmdInstall->click();
-    limit.reset();
+    // On the tmpfs, room for the two sound files and nothing more.
+    installOnAShortDisk(from, c.tmpfs, c.sameFolder ? 0 : 2, 1024, disk);
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     // After the same-folder information, if any, the copy error; never the end of an install.
     ASSERT_FALSE(messageTexts().isEmpty());
@@ -186,20 +198,9 @@ TEST_P(CopyThatFailsMidway, LeavesNoPartOfAFileUnderItsNameAndNoTemporaryFile)
     }
 
     std::optional<testsupport::SmallDisk> disk;
-    std::optional<testsupport::FileSizeLimit> limit;
-    if (c.tmpfs) {
-        disk.emplace(game.path());
-        if (!disk->mounted())
-            GTEST_SKIP() << disk->why();
-        ASSERT_TRUE(disk->fill(8)); // 32 kB free
-    } else {
-        limit.emplace(64 * 1024);
-        ASSERT_TRUE(limit->ok());
-    }
-    open(dir);
-    tickAllOnPage();
-    form().cmdInstall->click();
-    limit.reset();
+    installOnAShortDisk(dir, c.tmpfs, 8 /* 32 kB free */, 64 * 1024, disk);
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
     EXPECT_EQ(messageTexts(), QStringList{kCopyError});
     EXPECT_EQ(readRaw(native(game.file("BIG01.wav"))), c.replacing ? old : "<no file>");

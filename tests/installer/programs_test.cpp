@@ -15,9 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <optional>
 #include <set>
 
-#include <dlfcn.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@
 #include "platform/widgets.h"
 #include "tests/support/fixtures.h"
 
-#include <X11/Xlib.h>
+#include "tests/support/virtual_desktop.h"
 
 namespace {
 
@@ -159,46 +160,16 @@ private:
 };
 
 // A person at an X display, for programs whose message boxes wait for an answer: a
-// virtual display of its own (Xvfb), and the Return key pressed on windows by title.
-// libX11 is loaded at run time, so that the tests need no X development files to build.
+// virtual display of its own (Xvfb), and keys pressed on windows by title.
 class VirtualDisplay {
 public:
     VirtualDisplay()
     {
-        m_x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!m_x11 || !load())
-            return;
-        // A window may vanish while it is looked at (a message box being answered): the
-        // request then fails, which must not end the test process as Xlib's default does.
-        m_setErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        const QString name = testsupport::startVirtualDisplay(m_server);
-        if (name.isEmpty())
-            return;
-        m_name = name.toLatin1();
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_display && timer.elapsed() < 10000 && m_server.state() == QProcess::Running) {
-            m_display = m_open(m_name.constData());
-            if (!m_display)
-                QThread::msleep(50);
-        }
-        if (!m_display) {
-            m_server.kill();
-            m_server.waitForFinished();
-        }
+        if (m_x.load())
+            m_screen = std::make_unique<testsupport::VirtualDisplay>(m_x);
     }
-    ~VirtualDisplay()
-    {
-        if (m_display)
-            m_close(m_display);
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(5000))
-                m_server.kill();
-        }
-    }
-    bool ok() const { return m_display != nullptr; }
-    QByteArray name() const { return m_name; }
+    bool ok() const { return m_screen && m_screen->ok(); }
+    QString name() const { return m_screen ? m_screen->name() : QString(); }
 
     // The titles of the windows shown on the display, as a desktop shows them.
     QStringList titles() { return shownWindows().keys(); }
@@ -213,120 +184,43 @@ public:
         const QMap<QString, Window> windows = shownWindows();
         if (!windows.contains(title))
             return false;
-        const Window window = windows.value(title);
-        m_setFocus(m_display, window, RevertToParent, CurrentTime);
-        for (int type : {KeyPress, KeyRelease}) {
-            XEvent event{};
-            event.xkey.type = type;
-            event.xkey.display = m_display;
-            event.xkey.window = window;
-            event.xkey.root = m_root(m_display);
-            event.xkey.time = CurrentTime;
-            event.xkey.same_screen = True;
-            event.xkey.state = shift ? ShiftMask : 0;
-            event.xkey.keycode = m_keycode(m_display, keysym);
-            m_send(m_display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
-                   &event);
-        }
-        m_flush(m_display);
+        testsupport::pressKey(m_x, m_screen->display(), windows.value(title), keysym,
+                              shift ? ShiftMask : 0);
         return true;
     }
 
     // Waits until a window titled `title` is shown; false after `ms`.
     bool waitForWindow(const QString& title, int ms)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) {
-            if (shownWindows().contains(title))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return testsupport::waitFor([&] { return shownWindows().contains(title); }, ms);
     }
 
 private:
-    template <typename F> bool symbol(F& f, const char* name)
-    {
-        f = reinterpret_cast<F>(dlsym(m_x11, name));
-        return f != nullptr;
-    }
-    bool load()
-    {
-        return symbol(m_open, "XOpenDisplay") && symbol(m_close, "XCloseDisplay") &&
-               symbol(m_root, "XDefaultRootWindow") && symbol(m_query, "XQueryTree") &&
-               symbol(m_fetch, "XFetchName") && symbol(m_free, "XFree") &&
-               symbol(m_attributes, "XGetWindowAttributes") &&
-               symbol(m_setFocus, "XSetInputFocus") && symbol(m_send, "XSendEvent") &&
-               symbol(m_keycode, "XKeysymToKeycode") && symbol(m_flush, "XFlush") &&
-               symbol(m_sync, "XSync") && symbol(m_setErrorHandler, "XSetErrorHandler") &&
-               symbol(m_atom, "XInternAtom") &&
-               symbol(m_property, "XGetWindowProperty");
-    }
-    // The title that a desktop shows: _NET_WM_NAME where the window has one (Qt may
-    // add to it what WM_NAME lacks), else WM_NAME.
-    bool desktopTitle(Window window, QString* title)
-    {
-        const Atom name = m_atom(m_display, "_NET_WM_NAME", False);
-        const Atom utf8 = m_atom(m_display, "UTF8_STRING", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (m_property(m_display, window, name, 0, 1024, False, utf8, &type, &format, &items,
-                       &after, &data) == Success &&
-            data) {
-            *title = QString::fromUtf8(reinterpret_cast<const char*>(data), int(items));
-            m_free(data);
-            return true;
-        }
-        char* fetched = nullptr;
-        if (!m_fetch(m_display, window, &fetched) || !fetched)
-            return false;
-        *title = QString::fromLocal8Bit(fetched);
-        m_free(fetched);
-        return true;
-    }
     QMap<QString, Window> shownWindows()
     {
         QMap<QString, Window> shown;
-        m_sync(m_display, False);
+        Display* display = m_screen->display();
+        m_x.sync(display, False);
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
-        if (!m_query(m_display, m_root(m_display), &root, &parent, &children, &count))
+        if (!m_x.queryTree(display, m_x.root(display), &root, &parent, &children, &count))
             return shown;
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes attributes{};
-            QString title;
-            if (m_attributes(m_display, children[i], &attributes) &&
-                attributes.map_state == IsViewable && desktopTitle(children[i], &title))
-                shown.insert(title, children[i]);
+            if (!m_x.attributes(display, children[i], &attributes) ||
+                attributes.map_state != IsViewable)
+                continue;
+            if (const std::optional<QString> title = testsupport::desktopTitle(m_x, display, children[i]))
+                shown.insert(*title, children[i]);
         }
         if (children)
-            m_free(children);
+            m_x.free(children);
         return shown;
     }
 
-    void* m_x11 = nullptr;
-    QProcess m_server;
-    QByteArray m_name;
-    Display* m_display = nullptr;
-    decltype(&XOpenDisplay) m_open = nullptr;
-    decltype(&XCloseDisplay) m_close = nullptr;
-    decltype(&XDefaultRootWindow) m_root = nullptr;
-    decltype(&XQueryTree) m_query = nullptr;
-    decltype(&XFetchName) m_fetch = nullptr;
-    decltype(&XFree) m_free = nullptr;
-    decltype(&XGetWindowAttributes) m_attributes = nullptr;
-    decltype(&XSetInputFocus) m_setFocus = nullptr;
-    decltype(&XSendEvent) m_send = nullptr;
-    decltype(&XKeysymToKeycode) m_keycode = nullptr;
-    decltype(&XFlush) m_flush = nullptr;
-    decltype(&XSetErrorHandler) m_setErrorHandler = nullptr;
-    decltype(&XSync) m_sync = nullptr;
-    decltype(&XInternAtom) m_atom = nullptr;
-    decltype(&XGetWindowProperty) m_property = nullptr;
+    testsupport::Xlib m_x;
+    std::unique_ptr<testsupport::VirtualDisplay> m_screen;
 };
 
 } // namespace
@@ -348,7 +242,7 @@ TEST(Programs, AGameWithoutValidCategoriesStartsTheRealInstaller)
 
     QProcess game;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", QString::fromLatin1(display.name()));
+    environment.insert("DISPLAY", display.name());
     environment.insert("QT_QPA_PLATFORM", "xcb");
     game.setProcessEnvironment(environment);
     game.setProgram(QDir(folder).filePath(kGame));
@@ -456,7 +350,7 @@ TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
     // The installer opens in the folder it was started in: the soundset folder.
     QProcess installer;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", QString::fromLatin1(display.name()));
+    environment.insert("DISPLAY", display.name());
     environment.insert("QT_QPA_PLATFORM", "xcb");
     installer.setProcessEnvironment(environment);
     installer.setProgram(QDir(folder).filePath(kInstaller));

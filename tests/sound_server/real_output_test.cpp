@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -80,6 +81,15 @@ protected:
         return ticksBetween(start, clock().tickCount());
     }
     QString file(const QString& name) const { return m_dir.filePath(name); }
+    // Stops recording once the last samples have had time to reach the monitor; how many
+    // of the recorded samples are of a loud sound (not silence).
+    static int loudSamplesRecorded()
+    {
+        QTest::qWait(300);
+        const std::vector<std::int16_t> recorded = s_server->stopRecording();
+        return int(std::count_if(recorded.begin(), recorded.end(),
+                                 [](std::int16_t sample) { return std::abs(int(sample)) > 4000; }));
+    }
 
     static NullSinkServer* s_server;
     static RealPlatform* s_platform;
@@ -125,11 +135,7 @@ TEST_F(RealOutput, EverySampleOfASoundReachesTheSink)
         waitWhilePlaying(3000);
         EXPECT_FALSE(sound().isPlaying());
         sound().sndPlaySoundA(QString(), kAsync); // what a next request does first
-        QTest::qWait(300);
-        const std::vector<std::int16_t> recorded = s_server->stopRecording();
-        int heard = 0;
-        for (std::int16_t sample : recorded)
-            heard += std::abs(int(sample)) > 4000 ? 1 : 0;
+        const int heard = loudSamplesRecorded();
         EXPECT_EQ(heard, frames);
     }
 }
@@ -153,11 +159,7 @@ TEST_F(RealOutput, StalledDeviceHoldsTheSoundUpWithoutCuttingIt)
     ASSERT_TRUE(s_server->suspendSink(false));
     waitWhilePlaying(3000);
     EXPECT_FALSE(sound().isPlaying());
-    QTest::qWait(300);
-    const std::vector<std::int16_t> recorded = s_server->stopRecording();
-    int heard = 0;
-    for (std::int16_t sample : recorded)
-        heard += std::abs(int(sample)) > 4000 ? 1 : 0;
+    const int heard = loudSamplesRecorded();
     // Suspending a sink drops what the sink itself held at that moment (20 ms; paplay loses
     // as much): all the rest must come through.
     EXPECT_GE(heard, frames - kRate / 40);
@@ -188,11 +190,7 @@ TEST_F(RealOutput, SoundAskedForBeforeTheOutputIsReadyIsPlayedWhenItIs)
         while (channel.isPlaying() && ticksBetween(start, clock().tickCount()) < 3000)
             QTest::qWait(1);
         EXPECT_GE(ticksBetween(start, clock().tickCount()), 200u);
-        QTest::qWait(300);
-        const std::vector<std::int16_t> recorded = s_server->stopRecording();
-        int heard = 0;
-        for (std::int16_t sample : recorded)
-            heard += std::abs(int(sample)) > 4000 ? 1 : 0;
+        const int heard = loudSamplesRecorded();
         EXPECT_EQ(heard, frames);
     }
 }
@@ -210,11 +208,7 @@ TEST_F(RealOutput, LoopingSoundRepeatsUntilStopped)
     QTest::qWait(600);
     EXPECT_TRUE(sound().isPlaying());
     sound().sndPlaySoundA(QString(), kAsync);
-    QTest::qWait(300);
-    const std::vector<std::int16_t> recorded = s_server->stopRecording();
-    int heard = 0;
-    for (std::int16_t sample : recorded)
-        heard += std::abs(int(sample)) > 4000 ? 1 : 0;
+    const int heard = loudSamplesRecorded();
     EXPECT_GE(heard, 4 * frames);
     EXPECT_LE(heard, 8 * frames); // it stopped
 }

@@ -14,22 +14,28 @@
 
 namespace testsupport {
 
+bool writeToneWav(const QString& path, int format, int sampleRate, int channels, int frames)
+{
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::vector<short> samples;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples.push_back(short(8000 * std::sin(2 * 3.14159265 * 440.0 * i / sampleRate)));
+    sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+    return true;
+}
+
 bool writeHugeGsmWav(const QString& path, std::int64_t dataBytes)
 {
-    {
-        SF_INFO info{};
-        info.samplerate = 8000;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_GSM610;
-        SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-        if (!file)
-            return false;
-        std::vector<short> tone(8000);
-        for (size_t i = 0; i < tone.size(); ++i)
-            tone[i] = short(8000 * std::sin(2 * 3.14159265 * 440.0 * double(i) / 8000.0));
-        sf_writef_short(file, tone.data(), sf_count_t(tone.size()));
-        sf_close(file);
-    }
+    if (!writeToneWav(path, SF_FORMAT_WAV | SF_FORMAT_GSM610, 8000, 1, 8000))
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return false;

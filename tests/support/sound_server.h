@@ -9,6 +9,10 @@
 
 namespace testsupport {
 
+// Writes `frames` of a 440 Hz tone at +-8000, the same on every channel, with libsndfile in
+// `format` (its major format | subtype).
+bool writeToneWav(const QString& path, int format, int sampleRate, int channels, int frames);
+
 // Writes a GSM 6.10 WAV file whose header claims `dataBytes` of sound (whole blocks): a
 // short real sound followed by a hole up to that size, so the file takes no room on disk
 // whatever its length. False when it cannot be made.

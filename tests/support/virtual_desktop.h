@@ -1,0 +1,88 @@
+#pragma once
+
+// A virtual X display for tests of the real programs, and the few Xlib calls the tests
+// make on it. libX11 is loaded at run time, so that no test program links against X11
+// (the programs themselves reach the display only through Qt). Include it after Qt's
+// headers: Xlib's macros (Status, Bool) break them.
+
+#include <QProcess>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace testsupport {
+
+// Asks `condition` every `pollMilliseconds` until it holds; false once `milliseconds` have
+// passed without it.
+bool waitFor(const std::function<bool()>& condition, int milliseconds, int pollMilliseconds = 50);
+
+} // namespace testsupport
+
+#if __has_include(<X11/Xlib.h>)
+#include <X11/Xlib.h>
+#define BELLTROVE_HAVE_XLIB 1
+
+namespace testsupport {
+
+// The Xlib calls the tests use, taken from libX11 at run time.
+struct Xlib {
+    decltype(&XOpenDisplay) open = nullptr;
+    decltype(&XCloseDisplay) close = nullptr;
+    decltype(&XDefaultRootWindow) root = nullptr;
+    decltype(&XQueryTree) queryTree = nullptr;
+    decltype(&XFetchName) fetchName = nullptr;
+    decltype(&XGetWindowAttributes) attributes = nullptr;
+    decltype(&XTranslateCoordinates) translate = nullptr;
+    decltype(&XGetWindowProperty) property = nullptr;
+    decltype(&XInternAtom) atom = nullptr;
+    decltype(&XGetImage) getImage = nullptr;
+    decltype(&XFree) free = nullptr;
+    decltype(&XFlush) flush = nullptr;
+    decltype(&XSync) sync = nullptr;
+    decltype(&XSetErrorHandler) setErrorHandler = nullptr;
+    decltype(&XSendEvent) send = nullptr;
+    decltype(&XSetInputFocus) setFocus = nullptr;
+    decltype(&XKeysymToKeycode) keycode = nullptr;
+    decltype(&XResizeWindow) resize = nullptr;
+
+    // False when libX11 or one of the calls is missing.
+    bool load();
+};
+
+// A virtual X display (Xvfb) of its own for one test, opened through `x`. Failed requests
+// (a window gone meanwhile) are ignored rather than ending the test process.
+class VirtualDisplay {
+public:
+    // Waits up to `openMilliseconds` for the new server to take the connection.
+    explicit VirtualDisplay(const Xlib& x, int openMilliseconds = 10000);
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool ok() const { return m_display != nullptr; }
+    Display* display() const { return m_display; }
+    // The display's name (":93"); empty when it did not open.
+    QString name() const { return m_name; }
+
+private:
+    void stopServer();
+
+    const Xlib& m_x;
+    QProcess m_server;
+    Display* m_display = nullptr;
+    QString m_name;
+};
+
+// The title that a desktop shows for `window`: _NET_WM_NAME where the window has one (Qt
+// may add to it what WM_NAME lacks), else WM_NAME; nothing when it has neither.
+std::optional<QString> desktopTitle(const Xlib& x, Display* display, Window window);
+
+// Gives `window` the focus and presses and releases a key (an X key symbol) on it, with the
+// modifiers `state` held.
+void pressKey(const Xlib& x, Display* display, Window window, unsigned long keysym,
+              unsigned int state = 0);
+
+} // namespace testsupport
+
+#endif
