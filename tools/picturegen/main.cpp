@@ -24,7 +24,6 @@ using namespace paint;
 namespace {
 
 const QColor kGold(232, 190, 70);
-const QColor kNight(22, 26, 64);
 
 QFont titleFont(int pixelSize, bool bold = true)
 {

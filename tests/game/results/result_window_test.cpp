@@ -144,7 +144,7 @@ TEST_P(EveryResultScreen, PlayAgainOpensTheSetupScreenThenClosesAndSilencesThisW
     const std::vector<std::pair<const char*, std::function<void(game::Game&, game::ResultForm&)>>>
         ways = {
             {"button",
-             [this](game::Game& g, game::ResultForm&) {
+             [](game::Game& g, game::ResultForm&) {
                  QTest::mouseClick(GetParam().playAgainButton(g), Qt::LeftButton);
              }},
             {"File > Play Again", [](game::Game&, game::ResultForm& f) { f.mnuPlayAgain->trigger(); }},
