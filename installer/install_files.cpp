@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <dirent.h>
 #include <stdio.h>
 
 #include <fcntl.h>
@@ -181,20 +180,9 @@ bool copyReplacing(const QString& source, const QString& target, bool replacing)
 
 void removeLeftoverCopies(const QString& folder)
 {
-    DIR* dir = opendir(native(folder).constData());
-    if (!dir)
-        return;
-    const size_t prefixLength = std::strlen(kCopyTemporaryPrefix);
-    while (const dirent* entry = readdir(dir)) {
-        if (std::strncmp(entry->d_name, kCopyTemporaryPrefix, prefixLength) != 0)
-            continue;
-        // Only files: whatever else carries the name is not the installer's.
-        struct stat info { };
-        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode))
-            unlinkat(dirfd(dir), entry->d_name, 0);
-    }
-    closedir(dir);
+    platform::removeLeftoverFiles(native(folder), [](const char* name) {
+        return std::strncmp(name, kCopyTemporaryPrefix, std::strlen(kCopyTemporaryPrefix)) == 0;
+    });
 }
 
 } // namespace installer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,10 @@ QString foldCase(const QString& name);
 bool isFile(const QString& path);
 // Whether anything exists at `path` (a dangling link counts).
 bool pathExists(const QString& path);
+
+// Removes the regular files of `folder` (its bytes; empty for the current folder) whose names
+// `isLeftover` accepts: what a writer that was killed midway left under its temporary names.
+void removeLeftoverFiles(const QByteArray& folder, const std::function<bool(const char*)>& isLeftover);
 
 // A file size limit (ulimit -f) ends a process with SIGXFSZ when a write passes it. The
 // programs' writers call this first, so that such a write fails with EFBIG instead and

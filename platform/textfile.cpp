@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -307,24 +306,6 @@ bool isLeftoverSave(const char* name)
     return kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-// Removes the temporary files that rewrites killed midway left in `folder` (regular files
-// only), so that they do not stay there for ever.
-void removeLeftoverSaves(const QByteArray& folder)
-{
-    DIR* dir = opendir(folder.isEmpty() ? "." : folder.constData());
-    if (!dir)
-        return;
-    while (const dirent* entry = readdir(dir)) {
-        if (!isLeftoverSave(entry->d_name))
-            continue;
-        struct stat info {};
-        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode))
-            unlinkat(dirfd(dir), entry->d_name, 0);
-    }
-    closedir(dir);
-}
-
 } // namespace
 
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
@@ -398,7 +379,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
         fsync(dir);
         close(dir);
     }
-    removeLeftoverSaves(folder);
+    removeLeftoverFiles(folder, isLeftoverSave);
     return true;
 }
 
