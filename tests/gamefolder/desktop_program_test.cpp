@@ -264,8 +264,9 @@ protected:
             GTEST_SKIP() << "openbox is not installed";
         desktop = std::make_unique<Desktop>(x, GetParam());
         ASSERT_TRUE(desktop->ok()) << "the virtual display did not start";
-        if (GetParam())
+        if (GetParam()) {
             ASSERT_TRUE(desktop->managed()) << "openbox did not take over the display";
+        }
         ASSERT_TRUE(folder.ok());
     }
 
@@ -289,8 +290,9 @@ TEST_P(DesktopProgram, TheGamesWindowsOpenCentredOrAtTheirStoredPlaceAndTakeEnte
     }, 15000);
     ASSERT_TRUE(setup) << "the setup screen did not show: " << game.said().toStdString();
     EXPECT_TRUE(placed) << describe(setup);
-    if (desktop->managed())
+    if (desktop->managed()) {
         EXPECT_GT(setup->frame.top(), 0) << "no frame from the window manager";
+    }
 
     // Help > About from the keyboard.
     desktop->press(setup->id, XK_h, Mod1Mask);
@@ -371,15 +373,19 @@ TEST_P(DarkDesktopProgram, TheSetupScreenAndTheBoardKeepTheirColours)
         return board.has_value();
     }, 15000);
     ASSERT_TRUE(board) << "the board did not open";
-    QThread::msleep(1500);
-    // The category line (Label1 at 120, 120 twips) below the same menu bar.
-    const QList<QColor> line = desktop->pixels(board->id, QRect(8, menu + 8, 250, 25));
+    // The category line (Label1 at 120, 120 twips) below the same menu bar, once the board
+    // has drawn it (a loaded machine may take seconds).
     const QColor grey(212, 208, 200);
-    EXPECT_GT(count(line, [&](const QColor& c) {
-                  return std::abs(c.red() - grey.red()) < 30 && std::abs(c.green() - grey.green()) < 30 &&
-                         std::abs(c.blue() - grey.blue()) < 30;
-              }), 40)
-        << "the board's category line is not in the light menu bar colour";
+    int greyPixels = 0;
+    waitFor([&] {
+        const QList<QColor> line = desktop->pixels(board->id, QRect(8, menu + 8, 250, 25));
+        greyPixels = count(line, [&](const QColor& c) {
+            return std::abs(c.red() - grey.red()) < 30 && std::abs(c.green() - grey.green()) < 30 &&
+                   std::abs(c.blue() - grey.blue()) < 30;
+        });
+        return greyPixels > 40;
+    }, 15000);
+    EXPECT_GT(greyPixels, 40) << "the board's category line is not in the light menu bar colour";
 }
 
 // The installer under a dark theme and a window manager: its frame centred, its texts

@@ -140,14 +140,14 @@ TEST_F(RealOutput, EverySampleOfASoundReachesTheSink)
     }
 }
 
-// A device that stops taking samples for a while (here the sink is suspended for 1.5 s, three
-// times the sound's length) holds the sound up: it counts as playing until the device has
+// A device that stops taking samples for a while (here the sink is suspended for 1.5 s, longer
+// than the whole 1 s sound) holds the sound up: it counts as playing until the device has
 // played it, and no sample of it is cut off.
 TEST_F(RealOutput, StalledDeviceHoldsTheSoundUpWithoutCuttingIt)
 {
     if (NullSinkServer::recorder().isEmpty())
         GTEST_SKIP() << "neither parec nor pacat is installed";
-    const int frames = kRate / 2;
+    const int frames = kRate;
     const QString loud = file(QStringLiteral("stalled.wav"));
     ASSERT_TRUE(testsupport::writeLoudWav(loud, frames, kRate));
     ASSERT_TRUE(s_server->startRecording());
