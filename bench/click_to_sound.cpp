@@ -11,7 +11,7 @@
 #include "controls/vodav.h"
 #include "game/game.h"
 #include "game/game_form_large.h"
-#include "platform/audio_output.h"
+#include "platform/sound_module/audio_output.h"
 #include "platform/clock.h"
 #include "platform/real_platform.h"
 #include "tests/support/sound_server.h"
@@ -136,10 +136,12 @@ int main(int argc, char** argv)
 
     platform::RealPlatform platform;
     std::atomic<long long> firstSamples{0};
-    platform.soundOutput().onFirstSamples = [&] {
+    platform::QtAudioOutput* output = platform.soundOutput();
+    if (!output)
+        return 1;
+    output->onFirstSamples = [&] {
         firstSamples.store(Steady::now().time_since_epoch().count());
     };
-    platform.soundOutput().prepare();
     QTest::qWait(2500); // the output connects; the idle null sink ends its 2 s block
 
     // 1. Call level.

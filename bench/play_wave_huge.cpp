@@ -4,7 +4,7 @@
 // one the sound plays silently on the clock.
 // Usage: bench_play_wave_huge [runs]
 #include "controls/vodav.h"
-#include "platform/audio_output.h"
+#include "platform/sound_module/audio_output.h"
 #include "platform/real_platform.h"
 #include "tests/support/sound_server.h"
 
@@ -93,7 +93,7 @@ int main(int argc, char** argv)
 
     platform::RealPlatform platform;
     controls::VOdav player(platform.services().sound);
-    platform.soundOutput().prepare();
+    platform::QtAudioOutput* output = platform.soundOutput(); // loaded and made ready now
     QTest::qWait(500);
     const long before = peakResidentKb();
 
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     std::printf("peak resident memory: %.1f MB before the runs, %.1f MB after them and 3 s more of the "
                 "large file (%s)\n",
                 before / 1024.0, peakResidentKb() / 1024.0,
-                platform.soundOutput().deviceUsable() ? "on the device" : "silently, no device");
+                output && output->deviceUsable() ? "on the device" : "silently, no device");
     player.StopWave();
     return 0;
 }

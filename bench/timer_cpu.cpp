@@ -4,7 +4,7 @@
 //
 //   bench_timer_cpu [seconds]
 #include "controls/vodav.h"
-#include "platform/audio_output.h"
+#include "platform/sound_module/audio_output.h"
 #include "platform/clock.h"
 #include "platform/real_platform.h"
 #include "tests/support/fixtures.h"
@@ -63,6 +63,6 @@ int main(int argc, char** argv)
     const double elapsed = double(wall.elapsed()) / 1000.0;
     std::printf("%d ticks in %.2f s (%.1f per second), %d accepted; CPU %.3f s = %.2f %% of one core (%s)\n",
                 ticks, elapsed, ticks / elapsed, accepted, cpu, 100.0 * cpu / elapsed,
-                platform.soundOutput().deviceUsable() ? "sound device" : "no sound device");
+                platform.soundOutput() && platform.soundOutput()->deviceUsable() ? "sound device" : "no sound device");
     return 0;
 }

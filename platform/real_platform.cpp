@@ -1,6 +1,7 @@
 #include "platform/real_platform.h"
 
-#include "platform/audio_output.h"
+#include "platform/sound_loader.h"
+#include "platform/sound_module/audio_output.h"
 #include "platform/clock.h"
 #include "platform/forms.h"
 #include "platform/message_box.h"
@@ -272,18 +273,17 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& 
     return box;
 }
 
-// Prepares the sound output once the program's first window is on the screen: Qt
-// Multimedia's back end and the sound server's connection are not needed for the first
-// frame, and made ready beside it they would slow it down. A sound asked for earlier waits
-// for it (see QtAudioOutput).
-class PrepareAfterFirstFrame : public QObject {
+// Loads the sound module once the program's first window is on the screen: its libraries
+// and the sound server's connection are not needed for the first frame, and loaded beside
+// it they would slow it down. A sound asked for earlier waits for it (see DeferredSound).
+class LoadAfterFirstFrame : public QObject {
 public:
-    explicit PrepareAfterFirstFrame(QtAudioOutput& output) : m_output(output)
+    explicit LoadAfterFirstFrame(DeferredSound& sound) : m_sound(sound)
     {
         if (QCoreApplication::instance())
             QCoreApplication::instance()->installEventFilter(this);
         else
-            m_output.prepare();
+            m_sound.load();
     }
 
 protected:
@@ -292,20 +292,21 @@ protected:
         if (event->type() == QEvent::Expose && watched->isWindowType() &&
             static_cast<QWindow*>(watched)->isExposed()) {
             QCoreApplication::instance()->removeEventFilter(this);
-            m_output.prepare();
+            // Queued: the window draws its first frame as it handles this event.
+            QMetaObject::invokeMethod(this, [this] { m_sound.load(); }, Qt::QueuedConnection);
         }
         return false;
     }
 
 private:
-    QtAudioOutput& m_output;
+    DeferredSound& m_sound;
 };
 
 struct RealPlatform::Impl {
     QtClock clock;
-    QtAudioOutput output;
-    PrepareAfterFirstFrame preparer{output};
-    SoundChannel sound{clock, openWav, &output};
+    DeferredSound output;
+    LoadAfterFirstFrame loader{output};
+    SoundChannel sound{clock, [this](const QString& path) { return output.open(path); }, &output};
     QtMessageBoxes messages;
     QtLauncher launcher;
     QtScreen screen;
@@ -322,9 +323,10 @@ RealPlatform::RealPlatform() : m_impl(std::make_unique<Impl>())
 
 RealPlatform::~RealPlatform() = default;
 
-QtAudioOutput& RealPlatform::soundOutput()
+QtAudioOutput* RealPlatform::soundOutput()
 {
-    return m_impl->output;
+    // The module makes no other output.
+    return static_cast<QtAudioOutput*>(m_impl->output.output());
 }
 
 } // namespace platform

@@ -17,8 +17,9 @@ public:
     RealPlatform& operator=(const RealPlatform&) = delete;
 
     const Services& services() const { return *m_services; }
-    // The device side of the sound channel (for measuring it).
-    QtAudioOutput& soundOutput();
+    // The device side of the sound channel (for measuring it), loaded and made ready now
+    // if it is not yet; nothing when the sound module cannot be loaded.
+    QtAudioOutput* soundOutput();
 
 private:
     struct Impl;

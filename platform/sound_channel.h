@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,6 +14,18 @@
 namespace platform {
 
 class Clock;
+
+// The length of `frames` frames in milliseconds, rounded up; at most the longest time the
+// wrapping tick count measures.
+constexpr std::uint32_t soundLengthMs(std::int64_t frames, int sampleRate)
+{
+    constexpr std::int64_t kLongestMs = std::numeric_limits<std::int32_t>::max();
+    if (sampleRate <= 0 || frames <= 0)
+        return 0;
+    if (frames / sampleRate >= kLongestMs / 1000)
+        return std::uint32_t(kLongestMs);
+    return static_cast<std::uint32_t>((frames * 1000 + sampleRate - 1) / sampleRate);
+}
 
 // A sound opened for playing: its format and its length come from the file's header, and
 // its samples are decoded piece by piece as they are read. Opening a file of any size or
@@ -26,7 +39,7 @@ public:
     int channels() const { return m_channels; }
     std::int64_t frames() const { return m_frames; }
     // The length in milliseconds, rounded up.
-    std::uint32_t durationMs() const;
+    std::uint32_t durationMs() const { return soundLengthMs(m_frames, m_sampleRate); }
 
     // Decodes up to `frames` frames as interleaved 16-bit samples; the number of frames
     // decoded, 0 at the end (also at a file that breaks off before its header's length).
@@ -47,7 +60,7 @@ private:
 };
 
 // Opens any WAV encoding that libsndfile reads; nothing for a missing, unreadable or
-// non-WAV file (or a folder).
+// non-WAV file (or a folder), and nothing when the sound module cannot be loaded.
 std::unique_ptr<SoundStream> openWav(const QString& path);
 
 // A WAV file decoded whole to interleaved 16-bit samples (for checking sound files; the
@@ -58,7 +71,7 @@ struct DecodedSound {
     std::vector<std::int16_t> samples; // interleaved
     std::int64_t frames() const { return channels > 0 ? std::int64_t(samples.size()) / channels : 0; }
     // The decoded length in milliseconds, rounded up.
-    std::uint32_t durationMs() const;
+    std::uint32_t durationMs() const { return soundLengthMs(frames(), sampleRate); }
 };
 
 std::optional<DecodedSound> decodeWav(const QString& path);

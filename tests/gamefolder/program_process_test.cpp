@@ -2,6 +2,7 @@
 #include "tests/support/fixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -115,5 +116,34 @@ TEST(GameProgram, StartedFromTheReadyFolderShowsItsSetupScreenAndEndsWhenItIsClo
 }
 
 #endif
+
+// A game folder whose sound module is missing still gives a game that runs, silently, and
+// says why.
+TEST(GameProgram, WithoutItsSoundModuleRunsSilentlyAndSaysWhy)
+{
+    gamefolder::ReadyFolderCopy folder(true);
+    ASSERT_TRUE(folder.ok());
+    ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("libbelltrove_sound.so"))));
+    QProcess game;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    game.setProcessEnvironment(environment);
+    game.setReadChannel(QProcess::StandardError);
+    game.start(folder.file(QStringLiteral("belltrove game")), {});
+    ASSERT_TRUE(game.waitForStarted(5000));
+    QByteArray said;
+    // The module is looked for once the setup screen is on the screen.
+    const bool told = testsupport::waitFor([&] {
+        game.waitForReadyRead(50);
+        said += game.readAllStandardError();
+        return said.contains("Belltrove: no sound: ") || game.state() == QProcess::NotRunning;
+    }, 15000);
+    const bool running = game.state() == QProcess::Running;
+    game.terminate();
+    if (!game.waitForFinished(5000))
+        game.kill();
+    EXPECT_TRUE(told && running) << said.toStdString();
+    EXPECT_TRUE(said.contains("libbelltrove_sound.so")) << said.toStdString();
+}
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "platform/message_box.h"
 #include "platform/real_platform.h"
 #include "platform/sound.h"
+#include "platform/sound_channel.h"
+#include "platform/sound_loader.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/sound_server.h"
 
@@ -120,6 +122,82 @@ TEST_F(RealPlatformTest, WithoutASoundDeviceASoundPlaysSilentlyForItsLength)
     ASSERT_NE(sound.sndPlaySoundA(file, SND_NODEFAULT), 0);
     EXPECT_GE(ticksBetween(start, clock.tickCount()), 199u);
     EXPECT_FALSE(sound.isPlaying());
+}
+
+// A sound asked for before the sound module is loaded (the setup screen's, while the screen
+// is made) is held; what happens to it once the module is loaded, without a sound device.
+TEST_F(RealPlatformTest, SoundAskedForBeforeTheModuleIsLoadedKeepsTheChannelsRules)
+{
+    QTemporaryDir dir;
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    testsupport::writeWav(tone, 200);
+    const QString notWav = dir.filePath(QStringLiteral("text.wav"));
+    QFile text(notWav);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a sound at all, but long enough to be read as a header");
+    text.close();
+    Clock& clock = services().clock;
+
+    struct Case {
+        const char* what;
+        QString file;
+        unsigned flags;
+        bool loadAt50ms;     // else loaded by itself a quarter of a second after the request
+        bool stopWhileHeld;
+        int result;
+        std::uint32_t playsAtLeast, playsAtMost; // from the request, in milliseconds
+    };
+    const Case cases[] = {
+        {"loaded when the window shows", tone, SND_ASYNC | SND_NODEFAULT, true, false, 1, 190, 600},
+        {"loaded by itself", tone, SND_ASYNC | SND_NODEFAULT, false, false, 1, 240, 900},
+        {"not a WAV file: over once it is read", notWav, SND_ASYNC | SND_NODEFAULT, true, false, 1, 40, 400},
+        {"stopped while held: never played", tone, SND_ASYNC | SND_NODEFAULT, true, true, 1, 0, 0},
+        {"missing: refused at once", dir.filePath(QStringLiteral("none.wav")), SND_ASYNC | SND_NODEFAULT, true, false, 0, 0, 0},
+        {"looping: plays on until stopped", tone, SND_ASYNC | SND_NODEFAULT | SND_LOOP, true, false, 1, 1500, 1600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeferredSound output;
+        SoundChannel channel(clock, [&output](const QString& path) { return output.open(path); }, &output);
+        const std::uint32_t start = clock.tickCount();
+        EXPECT_EQ(channel.sndPlaySoundA(c.file, c.flags), c.result);
+        if (c.stopWhileHeld)
+            channel.sndPlaySoundA(QString(), SND_ASYNC | SND_NODEFAULT);
+        bool loaded = false;
+        while (channel.isPlaying() && ticksBetween(start, clock.tickCount()) < 1500) {
+            if (c.loadAt50ms && !loaded && ticksBetween(start, clock.tickCount()) >= 50) {
+                loaded = true;
+                output.load();
+            }
+            QTest::qWait(2);
+        }
+        const std::uint32_t played = c.result == 0 || c.stopWhileHeld ? 0 : ticksBetween(start, clock.tickCount());
+        EXPECT_GE(played, c.playsAtLeast);
+        EXPECT_LE(played, c.playsAtMost);
+        EXPECT_EQ(channel.isPlaying(), c.playsAtLeast >= 1500);
+        if (c.stopWhileHeld) { // loading later does not bring it back
+            output.load();
+            QTest::qWait(50);
+            EXPECT_FALSE(channel.isPlaying());
+        }
+    }
+}
+
+// A synchronous sound asked for before any window shows returns at its end, although the
+// window thread handles no event while it waits.
+TEST_F(RealPlatformTest, SynchronousSoundBeforeTheModuleIsLoadedReturnsAtItsEnd)
+{
+    QTemporaryDir dir;
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    testsupport::writeWav(tone, 200);
+    Clock& clock = services().clock;
+    DeferredSound output;
+    SoundChannel channel(clock, [&output](const QString& path) { return output.open(path); }, &output);
+    const std::uint32_t start = clock.tickCount();
+    ASSERT_NE(channel.sndPlaySoundA(tone, SND_NODEFAULT), 0);
+    EXPECT_GE(ticksBetween(start, clock.tickCount()), 199u);
+    EXPECT_LE(ticksBetween(start, clock.tickCount()), 1500u);
+    EXPECT_FALSE(channel.isPlaying());
 }
 
 // A file whose header claims 3 GB of GSM 6.10 sound (sparse): the call returns at once, the

@@ -1,6 +1,7 @@
 // The real sound output on a real sound server: a PulseAudio server of the test's own with
 // a null sink, whose monitor shows what reached the sink.
-#include "platform/audio_output.h"
+#include "platform/sound_loader.h"
+#include "platform/sound_module/audio_output.h"
 #include "platform/clock.h"
 #include "platform/real_platform.h"
 #include "platform/sound_channel.h"
@@ -68,7 +69,7 @@ protected:
             // the output asked for less runs out first. A program's sounds come later.
             QTest::qWait(2100);
         }
-        ASSERT_TRUE(s_platform->soundOutput().deviceUsable()) << "the null sink took no sound";
+        ASSERT_TRUE(s_platform->soundOutput() && s_platform->soundOutput()->deviceUsable()) << "the null sink took no sound";
     }
     static SoundService& sound() { return s_platform->services().sound; }
     static Clock& clock() { return s_platform->services().clock; }
@@ -178,15 +179,15 @@ TEST_F(RealOutput, SoundAskedForBeforeTheOutputIsReadyIsPlayedWhenItIs)
     ASSERT_TRUE(testsupport::writeLoudWav(loud, frames, kRate));
     for (const bool windowShown : {true, false}) { // prepared by the first frame, or by itself
         SCOPED_TRACE(windowShown);
-        QtAudioOutput output;
-        SoundChannel channel(clock(), openWav, &output);
+        DeferredSound output;
+        SoundChannel channel(clock(), [&output](const QString& path) { return output.open(path); }, &output);
         ASSERT_TRUE(s_server->startRecording());
         const std::uint32_t start = clock().tickCount();
         ASSERT_NE(channel.sndPlaySoundA(loud, kAsync), 0);
         QTest::qWait(60);
         EXPECT_TRUE(channel.isPlaying());
         if (windowShown)
-            output.prepare();
+            output.load();
         while (channel.isPlaying() && ticksBetween(start, clock().tickCount()) < 3000)
             QTest::qWait(1);
         EXPECT_GE(ticksBetween(start, clock().tickCount()), 200u);

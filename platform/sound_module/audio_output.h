@@ -7,7 +7,7 @@
 
 #include <QObject>
 
-#include "platform/sound_channel.h"
+#include "platform/sound_module/sound_module.h"
 
 class QThread;
 
@@ -24,7 +24,7 @@ class AudioWorker;
 // A sound counts as playing until the device reports that it has played every sample.
 // When the sink cannot be opened (no sound server, no device) the sound "plays" silently
 // for its length, and later sounds go straight to the channel's own timing.
-class QtAudioOutput : public AudioOutput {
+class QtAudioOutput : public DeviceOutput {
 public:
     QtAudioOutput();
     ~QtAudioOutput() override;
@@ -36,9 +36,10 @@ public:
     // first frame: the real platform calls it once the first window is on the screen. A
     // sound asked for before waits for it, at most 250 ms (a program without a window),
     // and then starts at once; it counts as playing from the request on.
-    void prepare();
+    void prepare() override;
 
-    bool play(std::shared_ptr<SoundStream> sound, bool loop) override;
+    bool playRequested(std::shared_ptr<SoundStream> sound, bool loop,
+                       std::chrono::steady_clock::time_point requested) override;
     void stop() override;
     bool isActive() const override;
 

@@ -1,4 +1,4 @@
-#include "platform/audio_output.h"
+#include "platform/sound_module/audio_output.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -347,13 +347,14 @@ void QtAudioOutput::prepare()
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->prepare(); });
 }
 
-bool QtAudioOutput::play(std::shared_ptr<SoundStream> sound, bool loop)
+bool QtAudioOutput::playRequested(std::shared_ptr<SoundStream> sound, bool loop,
+                                  std::chrono::steady_clock::time_point requested)
 {
     if (m_noDevice.load())
         return false;
     const int generation = ++m_generation;
     m_playing.store(generation);
-    m_silentEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(sound->durationMs());
+    m_silentEnd = requested + std::chrono::milliseconds(sound->durationMs());
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, generation, sound = std::move(sound), loop] {
         worker->play(generation, sound, loop);
     });

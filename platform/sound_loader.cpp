@@ -1,0 +1,228 @@
+#include "platform/sound_loader.h"
+
+#include "platform/files.h"
+#include "platform/sound_module/sound_module.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <dlfcn.h>
+
+// Defined where the module's code is linked into the program itself (the tests); a program
+// that loads the module at run time has no definition, and the address is null.
+extern "C" platform::SoundModule* belltrove_sound_module() __attribute__((weak));
+
+namespace platform {
+
+namespace {
+
+// The longest a sound asked for before the first window is on the screen waits for the module.
+constexpr auto kHoldLongest = std::chrono::milliseconds(250);
+
+SoundModule* loadModule()
+{
+    if (belltrove_sound_module)
+        return belltrove_sound_module();
+    // Only the program's own folder is looked in, never the library search path: the
+    // module comes with the program.
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        std::fprintf(stderr, "Belltrove: no sound: the program's folder is unknown (%s)\n",
+                     error.message().c_str());
+        return nullptr;
+    }
+    const std::string file = (program.parent_path() / kSoundModuleFile).string();
+    // Bound at once, on the loading thread, rather than at each first call on the window thread.
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::fprintf(stderr, "Belltrove: no sound: %s\n", dlerror());
+        return nullptr;
+    }
+    const auto entry = reinterpret_cast<SoundModuleEntry>(dlsym(handle, kSoundModuleEntry));
+    if (!entry) {
+        std::fprintf(stderr, "Belltrove: no sound: %s\n", dlerror());
+        return nullptr;
+    }
+    return entry();
+}
+
+// A sound asked for before the module is loaded: only its name is known.
+class UnreadSound : public SoundStream {
+public:
+    explicit UnreadSound(const QString& path) : SoundStream(0, 0, -1), m_path(path) {}
+    std::int64_t read(std::int16_t*, std::int64_t) override { return 0; }
+    bool rewind() override { return false; }
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+SoundModule* loadSoundModule()
+{
+    static SoundModule* const module = loadModule();
+    return module;
+}
+
+std::unique_ptr<SoundStream> openWav(const QString& path)
+{
+    SoundModule* module = loadSoundModule();
+    if (!module)
+        return nullptr;
+    return module->openWav(nativePath(path));
+}
+
+DeferredSound::DeferredSound() = default;
+
+DeferredSound::~DeferredSound()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    if (m_loader.joinable())
+        m_loader.join();
+    // The output's thread ends with it; the module itself stays loaded.
+    m_output.reset();
+}
+
+void DeferredSound::startLoading(bool now)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (now)
+            m_loadNow = true;
+        else
+            m_loadBy = std::min(m_loadBy, std::chrono::steady_clock::now() + kHoldLongest);
+    }
+    m_wake.notify_all();
+    if (!m_loader.joinable() && !m_loaded.load())
+        m_loader = std::thread([this] { loadWhenDue(); });
+}
+
+void DeferredSound::loadWhenDue()
+{
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_quit && !m_loadNow) {
+            if (m_loadBy == std::chrono::steady_clock::time_point::max())
+                m_wake.wait(lock);
+            else if (m_wake.wait_until(lock, m_loadBy) == std::cv_status::timeout)
+                break;
+        }
+        if (m_quit)
+            return;
+    }
+    loadSoundModule();
+    m_loaded.store(true);
+    // A held sound starts now, also when no one asks the output about it.
+    QMetaObject::invokeMethod(&m_context, [this] { takeOverIfLoaded(); }, Qt::QueuedConnection);
+}
+
+void DeferredSound::load()
+{
+    startLoading(true);
+}
+
+DeviceOutput* DeferredSound::output()
+{
+    startLoading(true);
+    if (m_loader.joinable())
+        m_loader.join();
+    takeOverIfLoaded();
+    return m_output.get();
+}
+
+void DeferredSound::takeOverIfLoaded()
+{
+    if (m_takenOver || !m_loaded.load())
+        return;
+    m_takenOver = true;
+    m_module = loadSoundModule();
+    if (m_module) {
+        m_output = m_module->makeOutput();
+        m_output->prepare();
+    }
+    if (m_now == Now::Held)
+        playHeld();
+}
+
+void DeferredSound::playHeld()
+{
+    const Held held = std::move(m_held);
+    m_held = {};
+    m_now = Now::Nothing;
+    std::unique_ptr<SoundStream> sound = openWav(held.path);
+    if (!sound || sound->frames() == 0)
+        return; // unplayable: it has ended
+    const auto length = std::chrono::milliseconds(sound->durationMs());
+    if (m_output && m_output->playRequested(std::move(sound), held.loop, held.requested)) {
+        m_now = Now::OnOutput;
+        return;
+    }
+    // No device: it plays silently for its length from the request on, as the channel would.
+    m_now = Now::Silent;
+    m_silentLoop = held.loop;
+    m_silentEnd = held.requested + length;
+}
+
+std::unique_ptr<SoundStream> DeferredSound::open(const QString& path)
+{
+    takeOverIfLoaded();
+    if (m_takenOver)
+        return openWav(path);
+    if (!isFile(path))
+        return nullptr;
+    return std::make_unique<UnreadSound>(path);
+}
+
+bool DeferredSound::play(std::shared_ptr<SoundStream> sound, bool loop)
+{
+    takeOverIfLoaded();
+    m_held = {};
+    m_now = Now::Nothing;
+    if (const auto* unread = dynamic_cast<const UnreadSound*>(sound.get())) {
+        m_held = {unread->path(), loop, std::chrono::steady_clock::now()};
+        m_now = Now::Held;
+        startLoading(false);
+        // Loaded meanwhile: at once.
+        takeOverIfLoaded();
+        return m_now != Now::Nothing;
+    }
+    if (!m_output || !m_output->play(std::move(sound), loop))
+        return false;
+    m_now = Now::OnOutput;
+    return true;
+}
+
+void DeferredSound::stop()
+{
+    takeOverIfLoaded();
+    m_held = {};
+    m_now = Now::Nothing;
+    if (m_output)
+        m_output->stop();
+}
+
+bool DeferredSound::isActive() const
+{
+    // Taking over the loaded module changes nothing the caller can see: a held sound plays on.
+    const_cast<DeferredSound*>(this)->takeOverIfLoaded();
+    switch (m_now) {
+    case Now::Held: return true;
+    case Now::OnOutput: return m_output->isActive();
+    case Now::Silent: return m_silentLoop || std::chrono::steady_clock::now() < m_silentEnd;
+    case Now::Nothing: break;
+    }
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <QObject>
+#include <QString>
+
+#include "platform/sound_channel.h"
+
+namespace platform {
+
+class DeviceOutput;
+class SoundModule;
+
+// The sound module (see platform/sound_module/sound_module.h), loaded once per process
+// and kept: the one linked into the program if it is (the tests), else the one beside
+// the program. Nothing when it cannot be loaded; the reason is written to standard error
+// once, and the program goes on without sound.
+SoundModule* loadSoundModule();
+
+// The sound channel's output and opener in a program that loads the sound module once its
+// first window is on the screen (or a quarter of a second after the first sound asked for,
+// a program that shows no window). A sound asked for before then is held: it counts as
+// playing from the request on, and once the module is loaded its file is opened and it
+// plays whole; a file that proves unplayable then has ended.
+class DeferredSound : public AudioOutput {
+public:
+    DeferredSound();
+    ~DeferredSound() override;
+    DeferredSound(const DeferredSound&) = delete;
+    DeferredSound& operator=(const DeferredSound&) = delete;
+
+    // The channel's opener: the file with its header read once the module is loaded;
+    // before, the file still to be read (nothing for a missing file or a folder).
+    std::unique_ptr<SoundStream> open(const QString& path);
+
+    // Loads the module on a thread of its own, and makes the output ready when it is.
+    void load();
+    // The output, loaded and made ready first if need be (for measuring it); nothing when
+    // the module cannot be loaded.
+    DeviceOutput* output();
+
+    bool play(std::shared_ptr<SoundStream> sound, bool loop) override;
+    void stop() override;
+    bool isActive() const override;
+
+private:
+    enum class Now { Nothing, Held, OnOutput, Silent };
+    struct Held {
+        QString path;
+        bool loop = false;
+        std::chrono::steady_clock::time_point requested;
+    };
+
+    void startLoading(bool now);
+    void loadWhenDue();
+    void takeOverIfLoaded();
+    void playHeld();
+
+    // Shared with the loading thread.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_loadNow = false;
+    bool m_quit = false;
+    std::chrono::steady_clock::time_point m_loadBy = std::chrono::steady_clock::time_point::max();
+    std::atomic<bool> m_loaded{false};
+    std::thread m_loader;
+
+    // The window thread's own.
+    QObject m_context; // where the loading thread's news arrives
+    bool m_takenOver = false;
+    SoundModule* m_module = nullptr;
+    std::unique_ptr<DeviceOutput> m_output;
+    Now m_now = Now::Nothing;
+    Held m_held;
+    std::chrono::steady_clock::time_point m_silentEnd;
+    bool m_silentLoop = false;
+};
+
+} // namespace platform

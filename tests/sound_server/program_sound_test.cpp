@@ -1,0 +1,76 @@
+// The real game program on a real sound server: its sound libraries are loaded only once
+// its first window is on the screen, and the sound it asks for before that must still be
+// heard whole.
+#include "platform/sound_channel.h"
+#include "tests/gamefolder/ready_folder.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/sound_server.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+using testsupport::NullSinkServer;
+
+// Where `sound` begins in `recorded`, matched sample for sample; -1 when it is not there whole.
+long findWhole(const std::vector<std::int16_t>& recorded, const std::vector<std::int16_t>& sound)
+{
+    const auto first = std::find_if(sound.begin(), sound.end(), [](std::int16_t s) { return s != 0; });
+    if (first == sound.end())
+        return -1;
+    const auto lead = first - sound.begin();
+    for (auto at = recorded.begin(); at != recorded.end(); ++at) {
+        at = std::find(at, recorded.end(), *first);
+        if (at == recorded.end())
+            break;
+        if (at - recorded.begin() < lead || recorded.end() - at < sound.end() - first)
+            continue;
+        if (std::equal(first, sound.end(), at))
+            return long(at - recorded.begin() - lead);
+    }
+    return -1;
+}
+
+// The setup screen's sound, asked for while the screen loads, reaches the sink whole.
+TEST(GameProgramSound, SetupScreensSoundIsHeardWholeAlthoughAskedForBeforeTheOutputIsLoaded)
+{
+    gamefolder::ReadyFolderCopy folder(true);
+    ASSERT_TRUE(folder.ok());
+    const std::optional<platform::DecodedSound> sound = platform::decodeWav(folder.file(QStringLiteral("_sw04.wav")));
+    ASSERT_TRUE(sound.has_value());
+    NullSinkServer server(sound->sampleRate, sound->channels);
+    if (!server.whyNot().isEmpty())
+        GTEST_SKIP() << server.whyNot().toStdString();
+    if (NullSinkServer::recorder().isEmpty())
+        GTEST_SKIP() << "neither parec nor pacat is installed";
+    ASSERT_TRUE(server.startRecording());
+
+    QProcess game;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    game.setProcessEnvironment(environment);
+    game.start(folder.file(QStringLiteral("belltrove game")), {});
+    ASSERT_TRUE(game.waitForStarted(5000));
+    // The sound is 150 ms long; an idle null sink may first play out a block of up to 2 s.
+    QTest::qWait(3500);
+    const bool running = game.state() == QProcess::Running;
+    game.terminate();
+    if (!game.waitForFinished(5000))
+        game.kill();
+    const std::vector<std::int16_t> recorded = server.stopRecording();
+
+    EXPECT_TRUE(running) << game.readAllStandardError().toStdString();
+    EXPECT_GE(findWhole(recorded, sound->samples), 0)
+        << "the sink did not get every sample of _sw04.wav in order; it got "
+        << std::count_if(recorded.begin(), recorded.end(), [](std::int16_t s) { return s != 0; })
+        << " samples other than silence";
+}
+
+} // namespace
