@@ -136,7 +136,8 @@ int main(int argc, char** argv)
 
     platform::RealPlatform platform;
     std::atomic<long long> firstSamples{0};
-    platform::QtAudioOutput* output = platform.soundOutput();
+    // The module's code is linked into this program: its output is a QtAudioOutput.
+    auto* output = static_cast<platform::QtAudioOutput*>(platform.soundOutput());
     if (!output)
         return 1;
     output->onFirstSamples = [&] {

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
 
     platform::RealPlatform platform;
     controls::VOdav player(platform.services().sound);
-    platform::QtAudioOutput* output = platform.soundOutput(); // loaded and made ready now
+    platform::DeviceOutput* output = platform.soundOutput(); // loaded and made ready now
     QTest::qWait(500);
     const long before = peakResidentKb();
 

@@ -1,7 +1,7 @@
 #include "platform/real_platform.h"
 
 #include "platform/sound_loader.h"
-#include "platform/sound_module/audio_output.h"
+#include "platform/sound_module/sound_module.h"
 #include "platform/clock.h"
 #include "platform/forms.h"
 #include "platform/message_box.h"
@@ -323,10 +323,9 @@ RealPlatform::RealPlatform() : m_impl(std::make_unique<Impl>())
 
 RealPlatform::~RealPlatform() = default;
 
-QtAudioOutput* RealPlatform::soundOutput()
+DeviceOutput* RealPlatform::soundOutput()
 {
-    // The module makes no other output.
-    return static_cast<QtAudioOutput*>(m_impl->output.output());
+    return m_impl->output.output();
 }
 
 } // namespace platform

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-class QtAudioOutput;
+class DeviceOutput;
 
 // The real services of this machine, built once by a program's main().
 class RealPlatform {
@@ -19,7 +19,7 @@ public:
     const Services& services() const { return *m_services; }
     // The device side of the sound channel (for measuring it), loaded and made ready now
     // if it is not yet; nothing when the sound module cannot be loaded.
-    QtAudioOutput* soundOutput();
+    DeviceOutput* soundOutput();
 
 private:
     struct Impl;

@@ -33,9 +33,9 @@ public:
 
     // Finds the device and connects to the sound server, on the output's thread. Costly
     // (Qt Multimedia's back end, the server: 15 to 20 ms), and not needed for a program's
-    // first frame: the real platform calls it once the first window is on the screen. A
-    // sound asked for before waits for it, at most 250 ms (a program without a window),
-    // and then starts at once; it counts as playing from the request on.
+    // first frame: the real platform calls it as soon as the sound module is loaded, once
+    // the first window is on the screen. A sound asked for before waits for it, at most
+    // 250 ms, and then starts at once; it counts as playing from the request on.
     void prepare() override;
 
     bool playRequested(std::shared_ptr<SoundStream> sound, bool loop,
@@ -43,8 +43,7 @@ public:
     void stop() override;
     bool isActive() const override;
 
-    // False once opening the device has failed.
-    bool deviceUsable() const { return !m_noDevice.load(); }
+    bool deviceUsable() const override { return !m_noDevice.load(); }
 
     // Runs on the output's thread when the first samples of a sound are handed to the
     // device (for measuring the delay from a click to its sound). Set it before playing.

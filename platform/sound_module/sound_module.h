@@ -26,6 +26,8 @@ public:
     // its length after that moment, as it would have had the output been ready then.
     virtual bool playRequested(std::shared_ptr<SoundStream> sound, bool loop,
                                std::chrono::steady_clock::time_point requested) = 0;
+    // False once opening the device has failed.
+    virtual bool deviceUsable() const = 0;
     bool play(std::shared_ptr<SoundStream> sound, bool loop) override
     {
         return playRequested(std::move(sound), loop, std::chrono::steady_clock::now());
