@@ -3,8 +3,6 @@
 #include "platform/files.h"
 #include "platform/sound_module/sound_module.h"
 
-#include <QMetaObject>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -98,33 +96,42 @@ void DeferredSound::startLoading(bool now)
 {
     {
         const std::lock_guard lock(m_mutex);
+        if (m_loaded)
+            return;
         if (now)
             m_loadNow = true;
         else
             m_loadBy = std::min(m_loadBy, std::chrono::steady_clock::now() + kHoldLongest);
     }
     m_wake.notify_all();
-    if (!m_loader.joinable() && !m_loaded.load())
+    if (!m_loader.joinable())
         m_loader = std::thread([this] { loadWhenDue(); });
 }
 
 void DeferredSound::loadWhenDue()
 {
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_quit && !m_loadNow) {
-            if (m_loadBy == std::chrono::steady_clock::time_point::max())
-                m_wake.wait(lock);
-            else if (m_wake.wait_until(lock, m_loadBy) == std::cv_status::timeout)
-                break;
-        }
-        if (m_quit)
-            return;
+    std::unique_lock lock(m_mutex);
+    while (!m_quit && !m_loadNow) {
+        if (m_loadBy == std::chrono::steady_clock::time_point::max())
+            m_wake.wait(lock);
+        else if (m_wake.wait_until(lock, m_loadBy) == std::cv_status::timeout)
+            break;
     }
-    loadSoundModule();
-    m_loaded.store(true);
-    // A held sound starts now, also when no one asks the output about it.
-    QMetaObject::invokeMethod(&m_context, [this] { takeOverIfLoaded(); }, Qt::QueuedConnection);
+    if (m_quit)
+        return;
+    lock.unlock();
+    SoundModule* module = loadSoundModule();
+    // Made here rather than on the window thread, which may be drawing the first frame:
+    // the held sound starts as soon as the module is there.
+    std::unique_ptr<DeviceOutput> output = module ? module->makeOutput() : nullptr;
+    if (output)
+        output->prepare();
+    lock.lock();
+    m_module = module;
+    m_output = std::move(output);
+    m_loaded = true;
+    if (m_now == Now::Held)
+        playHeld();
 }
 
 void DeferredSound::load()
@@ -137,22 +144,8 @@ DeviceOutput* DeferredSound::output()
     startLoading(true);
     if (m_loader.joinable())
         m_loader.join();
-    takeOverIfLoaded();
+    const std::lock_guard lock(m_mutex);
     return m_output.get();
-}
-
-void DeferredSound::takeOverIfLoaded()
-{
-    if (m_takenOver || !m_loaded.load())
-        return;
-    m_takenOver = true;
-    m_module = loadSoundModule();
-    if (m_module) {
-        m_output = m_module->makeOutput();
-        m_output->prepare();
-    }
-    if (m_now == Now::Held)
-        playHeld();
 }
 
 void DeferredSound::playHeld()
@@ -160,7 +153,7 @@ void DeferredSound::playHeld()
     const Held held = std::move(m_held);
     m_held = {};
     m_now = Now::Nothing;
-    std::unique_ptr<SoundStream> sound = openWav(held.path);
+    std::unique_ptr<SoundStream> sound = m_module ? m_module->openWav(nativePath(held.path)) : nullptr;
     if (!sound || sound->frames() == 0)
         return; // unplayable: it has ended
     const auto length = std::chrono::milliseconds(sound->durationMs());
@@ -176,9 +169,11 @@ void DeferredSound::playHeld()
 
 std::unique_ptr<SoundStream> DeferredSound::open(const QString& path)
 {
-    takeOverIfLoaded();
-    if (m_takenOver)
-        return openWav(path);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_loaded)
+            return m_module ? m_module->openWav(nativePath(path)) : nullptr;
+    }
     if (!isFile(path))
         return nullptr;
     return std::make_unique<UnreadSound>(path);
@@ -186,16 +181,19 @@ std::unique_ptr<SoundStream> DeferredSound::open(const QString& path)
 
 bool DeferredSound::play(std::shared_ptr<SoundStream> sound, bool loop)
 {
-    takeOverIfLoaded();
+    std::unique_lock lock(m_mutex);
     m_held = {};
     m_now = Now::Nothing;
     if (const auto* unread = dynamic_cast<const UnreadSound*>(sound.get())) {
         m_held = {unread->path(), loop, std::chrono::steady_clock::now()};
         m_now = Now::Held;
+        if (m_loaded) { // loaded since the file was looked at
+            playHeld();
+            return m_now != Now::Nothing;
+        }
+        lock.unlock();
         startLoading(false);
-        // Loaded meanwhile: at once.
-        takeOverIfLoaded();
-        return m_now != Now::Nothing;
+        return true;
     }
     if (!m_output || !m_output->play(std::move(sound), loop))
         return false;
@@ -205,7 +203,7 @@ bool DeferredSound::play(std::shared_ptr<SoundStream> sound, bool loop)
 
 void DeferredSound::stop()
 {
-    takeOverIfLoaded();
+    const std::lock_guard lock(m_mutex);
     m_held = {};
     m_now = Now::Nothing;
     if (m_output)
@@ -214,8 +212,7 @@ void DeferredSound::stop()
 
 bool DeferredSound::isActive() const
 {
-    // Taking over the loaded module changes nothing the caller can see: a held sound plays on.
-    const_cast<DeferredSound*>(this)->takeOverIfLoaded();
+    const std::lock_guard lock(m_mutex);
     switch (m_now) {
     case Now::Held: return true;
     case Now::OnOutput: return m_output->isActive();

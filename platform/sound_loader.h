@@ -1,13 +1,11 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 
-#include <QObject>
 #include <QString>
 
 #include "platform/sound_channel.h"
@@ -26,8 +24,9 @@ SoundModule* loadSoundModule();
 // The sound channel's output and opener in a program that loads the sound module once its
 // first window is on the screen (or a quarter of a second after the first sound asked for,
 // a program that shows no window). A sound asked for before then is held: it counts as
-// playing from the request on, and once the module is loaded its file is opened and it
-// plays whole; a file that proves unplayable then has ended.
+// playing from the request on, and the thread that loads the module opens its file and
+// starts it at once, without waiting for the window thread; a file that proves unplayable
+// then has ended. Used from the window thread.
 class DeferredSound : public AudioOutput {
 public:
     DeferredSound();
@@ -39,7 +38,7 @@ public:
     // before, the file still to be read (nothing for a missing file or a folder).
     std::unique_ptr<SoundStream> open(const QString& path);
 
-    // Loads the module on a thread of its own, and makes the output ready when it is.
+    // Loads the module on a thread of its own, and makes the output ready.
     void load();
     // The output, loaded and made ready first if need be (for measuring it); nothing when
     // the module cannot be loaded.
@@ -59,27 +58,21 @@ private:
 
     void startLoading(bool now);
     void loadWhenDue();
-    void takeOverIfLoaded();
     void playHeld();
 
-    // Shared with the loading thread.
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex; // everything below, between the window thread and the loading
     std::condition_variable m_wake;
     bool m_loadNow = false;
     bool m_quit = false;
     std::chrono::steady_clock::time_point m_loadBy = std::chrono::steady_clock::time_point::max();
-    std::atomic<bool> m_loaded{false};
-    std::thread m_loader;
-
-    // The window thread's own.
-    QObject m_context; // where the loading thread's news arrives
-    bool m_takenOver = false;
+    bool m_loaded = false;
     SoundModule* m_module = nullptr;
     std::unique_ptr<DeviceOutput> m_output;
     Now m_now = Now::Nothing;
     Held m_held;
     std::chrono::steady_clock::time_point m_silentEnd;
     bool m_silentLoop = false;
+    std::thread m_loader; // the window thread's own
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QIODevice>
 #include <QMediaDevices>
@@ -328,6 +329,10 @@ private:
 QtAudioOutput::QtAudioOutput() : m_thread(new QThread), m_worker(new AudioWorker(*this))
 {
     m_thread->setObjectName(QStringLiteral("sound output"));
+    // It may be made on a thread that then ends (the sound module's loading thread): the
+    // thread object belongs to the program's main thread, which ends it.
+    if (const QCoreApplication* application = QCoreApplication::instance())
+        m_thread->moveToThread(application->thread());
     m_worker->moveToThread(m_thread);
     m_thread->start();
 }
