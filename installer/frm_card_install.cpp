@@ -435,25 +435,41 @@ bool frmCardInstall::copySoundsets()
             showInstallError(kCopyError);
             return false;
         }
+        // The files in the listing's order, each with where it goes: the copies are made
+        // ahead on other threads while this one names them in that order.
+        struct Step {
+            QString status;
+            QString target;
+            bool check = false; // a file that came since the first listing: may it be replaced?
+        };
+        std::vector<Step> steps;
+        std::vector<CopyAhead::Job> jobs;
         while (std::optional<QString> name = second.next()) {
             if (isInterfaceSoundName(*name))
                 continue;
-            setStatus(QStringLiteral("Copying ") + platform::joinPath(source, *name) +
-                      QStringLiteral("   to   ") + platform::joinPath(game, *name));
             // A file of the game folder whose name differs only in case is the same sound
             // for the game, which matches names without regard to case: replace it.
             const std::optional<QString> existing = gameEntries.find(*name);
+            const QString from = platform::joinPath(source, *name);
             const QString target = platform::joinPath(game, existing ? *existing : *name);
-            if (existing && !checked.contains(*existing) && !canReplace(target)) {
+            steps.push_back({QStringLiteral("Copying ") + from + QStringLiteral("   to   ") +
+                                 platform::joinPath(game, *name),
+                             target, existing && !checked.contains(*existing)});
+            jobs.push_back({platform::nativePath(from), platform::nativePath(target), existing.has_value()});
+            if (!existing)
+                gameEntries.add(*name);
+        }
+        CopyAhead copies(std::move(jobs));
+        for (const Step& step : steps) {
+            setStatus(step.status);
+            if (step.check && !canReplace(step.target)) {
                 showInstallError(kReplaceError);
                 return false;
             }
-            if (!copyReplacing(platform::joinPath(source, *name), target, existing.has_value())) {
+            if (!copies.nameNext()) {
                 showInstallError(kCopyError);
                 return false;
             }
-            if (!existing)
-                gameEntries.add(*name);
             const std::uint32_t now = clock.tickCount();
             if (now - m_lastRepaint >= kCopyRepaintMs) {
                 m_lastRepaint = now;

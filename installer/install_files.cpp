@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <stdio.h>
 
@@ -117,48 +120,73 @@ bool canReplace(const QString& path)
            access(native(path).constData(), W_OK) == 0;
 }
 
-bool copyReplacing(const QString& source, const QString& target, bool replacing)
+namespace {
+
+QByteArray folderOf(const QByteArray& path)
 {
-    platform::ignoreFileSizeSignal();
-    const int from = open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    return path.left(path.lastIndexOf('/') + 1);
+}
+
+// Opens the regular file `source` for copying; -1 when it is none or cannot be read.
+int openSource(const QByteArray& source, off_t* size)
+{
+    const int from = open(source.constData(), O_RDONLY | O_CLOEXEC);
     if (from < 0)
-        return false;
+        return -1;
     struct stat info { };
     if (fstat(from, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(from);
-        return false;
+        return -1;
     }
-    // New file or replacement alike, the copy is written under a hidden name beside the
-    // target (listings leave it out) and takes the target's name only when it is whole, so
-    // that a name of the game folder never holds a part of a file, whenever the install
-    // stops. Created like any new file, it gets ordinary permissions under the umask.
+    *size = info.st_size;
+    return from;
+}
+
+// A new file under a hidden name beside `path` (listings leave it out); -1 when none could
+// be made. Created like any new file, it gets ordinary permissions under the umask.
+int createHidden(const QByteArray& path, QByteArray* temporary)
+{
     static std::atomic<unsigned> serial{0};
-    const QByteArray path = native(target);
-    const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
     static const QByteArray process = QByteArray::number(getpid()) + '-';
-    const QByteArray stem = folder + kCopyTemporaryPrefix + process;
-    QByteArray temporary;
-    int to = -1;
-    for (int attempt = 0; to < 0 && attempt < 100; ++attempt) {
-        temporary = stem + QByteArray::number(++serial);
-        to = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (to < 0 && errno != EEXIST)
-            break;
+    const QByteArray stem = folderOf(path) + kCopyTemporaryPrefix + process;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temporary = stem + QByteArray::number(++serial);
+        const int to = open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (to >= 0 || errno != EEXIST)
+            return to;
     }
+    return -1;
+}
+
+// Copies `source` to a hidden name beside `path`; the name, empty when the copy failed (and
+// nothing is left of it).
+QByteArray copyToHiddenName(const QByteArray& source, const QByteArray& path)
+{
+    off_t size = 0;
+    const int from = openSource(source, &size);
+    if (from < 0)
+        return {};
+    QByteArray temporary;
+    const int to = createHidden(path, &temporary);
     if (to < 0) {
         close(from);
-        return false;
+        return {};
     }
-    // No sync of each sound file: the name changes only once the copy is whole, which is
-    // what keeps every name whole when the program stops or is killed. A crash of the whole
-    // system may leave the newest copies empty, as after cp, and installing again brings
-    // them back; syncing each file would cost many times the copy. (The small text files
-    // that the programs rewrite are synced: platform::replaceFile.)
-    bool ok = copyContent(from, to, info.st_size);
+    bool ok = copyContent(from, to, size);
     close(from);
     ok = close(to) == 0 && ok;
-    if (ok && replacing && renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(),
-                        RENAME_EXCHANGE) == 0) {
+    if (!ok) {
+        unlink(temporary.constData());
+        return {};
+    }
+    return temporary;
+}
+
+// Gives the whole copy at `temporary` the name `path`.
+bool nameHidden(const QByteArray& temporary, const QByteArray& path, bool replacing)
+{
+    if (replacing && renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(),
+                               RENAME_EXCHANGE) == 0) {
         // The new file took the name in one step and the old one now has the temporary
         // name. A plain rename over the old file would make ext4 write the new file's data
         // out at once (its guard for programs that rename without syncing), which costs
@@ -172,10 +200,196 @@ bool copyReplacing(const QString& source, const QString& target, bool replacing)
     }
     // No file of that name (a name that came meanwhile is replaced all the same), or a file
     // system without the exchange.
-    ok = ok && rename(temporary.constData(), path.constData()) == 0;
-    if (!ok)
-        unlink(temporary.constData());
-    return ok;
+    if (rename(temporary.constData(), path.constData()) == 0)
+        return true;
+    unlink(temporary.constData());
+    return false;
+}
+
+} // namespace
+
+// New file or replacement alike, a copy takes its target's name only when it is whole, so
+// that a name of the game folder never holds a part of a file, whenever the install stops.
+// No sync of each sound file: a crash of the whole system may leave the newest copies
+// empty, as after cp, and installing again brings them back; syncing each file would cost
+// many times the copy. (The small text files that the programs rewrite are synced:
+// platform::replaceFile.)
+PreparedCopy::PreparedCopy(const QByteArray& source, const QByteArray& target, bool replacing)
+    : m_source(source), m_path(target), m_replacing(replacing)
+{
+    platform::ignoreFileSizeSignal();
+    if (!replacing) {
+        // A new file is written without a name and linked to its name once whole: one
+        // entry made in the folder, as cp makes, and nothing left behind when the install
+        // is killed.
+        const QByteArray folder = folderOf(target);
+        const int to = open(folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (to >= 0) {
+            off_t size = 0;
+            const int from = openSource(source, &size);
+            m_ok = from >= 0 && copyContent(from, to, size);
+            if (from >= 0)
+                close(from);
+            if (m_ok)
+                m_unnamed = to;
+            else
+                close(to);
+            return;
+        }
+        // A file system without unnamed files: as a replacement is.
+    }
+    m_temporary = copyToHiddenName(source, target);
+    m_ok = !m_temporary.isEmpty();
+}
+
+PreparedCopy::PreparedCopy(PreparedCopy&& other) noexcept
+    : m_source(std::move(other.m_source)), m_path(std::move(other.m_path)),
+      m_replacing(other.m_replacing), m_ok(other.m_ok),
+      m_unnamed(std::exchange(other.m_unnamed, -1)), m_temporary(std::move(other.m_temporary))
+{
+    other.m_ok = false;
+    other.m_temporary.clear();
+}
+
+PreparedCopy& PreparedCopy::operator=(PreparedCopy&& other) noexcept
+{
+    if (this != &other) {
+        discard();
+        m_source = std::move(other.m_source);
+        m_path = std::move(other.m_path);
+        m_replacing = other.m_replacing;
+        m_ok = std::exchange(other.m_ok, false);
+        m_unnamed = std::exchange(other.m_unnamed, -1);
+        m_temporary = std::move(other.m_temporary);
+        other.m_temporary.clear();
+    }
+    return *this;
+}
+
+PreparedCopy::~PreparedCopy()
+{
+    discard();
+}
+
+void PreparedCopy::discard()
+{
+    if (m_unnamed >= 0)
+        close(m_unnamed);
+    m_unnamed = -1;
+    if (!m_temporary.isEmpty())
+        unlink(m_temporary.constData());
+    m_temporary.clear();
+    m_ok = false;
+}
+
+bool PreparedCopy::takeName()
+{
+    if (!m_ok)
+        return false;
+    m_ok = false;
+    if (m_unnamed >= 0) {
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_unnamed);
+        if (linkat(AT_FDCWD, self, AT_FDCWD, m_path.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            const bool closed = close(m_unnamed) == 0;
+            m_unnamed = -1;
+            if (!closed)
+                unlink(m_path.constData());
+            return closed;
+        }
+        // The name came meanwhile, or there is no /proc to link through: copied again under
+        // a hidden name, and renamed as any copy.
+        close(m_unnamed);
+        m_unnamed = -1;
+        m_temporary = copyToHiddenName(m_source, m_path);
+        if (m_temporary.isEmpty())
+            return false;
+    }
+    const QByteArray temporary = std::exchange(m_temporary, QByteArray());
+    return nameHidden(temporary, m_path, m_replacing);
+}
+
+bool copyReplacing(const QString& source, const QString& target, bool replacing)
+{
+    PreparedCopy copy(native(source), native(target), replacing);
+    return copy.takeName();
+}
+
+CopyAhead::CopyAhead(std::vector<Job> jobs) : m_jobs(std::move(jobs)), m_copies(m_jobs.size())
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = std::min<unsigned>({kThreads, cores, unsigned(m_jobs.size())});
+    for (unsigned i = 0; i < threads; ++i)
+        m_workers.emplace_back([this] { work(); });
+}
+
+CopyAhead::~CopyAhead()
+{
+    stopWorkers();
+}
+
+void CopyAhead::work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] {
+            return m_stop || m_next >= m_jobs.size() || m_next < m_naming + kAhead;
+        });
+        if (m_stop || m_next >= m_jobs.size())
+            return;
+        const std::size_t k = m_next++;
+        lock.unlock();
+        PreparedCopy copy(m_jobs[k].source, m_jobs[k].target, m_jobs[k].replacing);
+        lock.lock();
+        m_copies[k].copy = std::move(copy);
+        m_copies[k].done = true;
+        m_changed.notify_all();
+    }
+}
+
+void CopyAhead::stopWorkers()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
+}
+
+bool CopyAhead::nameNext()
+{
+    const std::size_t k = m_naming;
+    if (k >= m_jobs.size())
+        return false;
+    const Job& job = m_jobs[k];
+    if (m_workers.empty()) { // one after the other
+        ++m_naming;
+        return PreparedCopy(job.source, job.target, job.replacing).takeName();
+    }
+    PreparedCopy copy;
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_copies[k].done; });
+        copy = std::move(m_copies[k].copy);
+    }
+    if (copy.takeName()) {
+        const std::lock_guard lock(m_mutex);
+        ++m_naming;
+        m_changed.notify_all();
+        return true;
+    }
+    // What failed may have failed for want of the room that the copies ahead take (a full
+    // disk, or a full folder when the name was made): without them it is done again, as
+    // copying one file after the other would have done it, and the rest follows that way.
+    stopWorkers();
+    copy.discard();
+    for (std::size_t later = k + 1; later < m_copies.size(); ++later)
+        m_copies[later].copy.discard();
+    ++m_naming;
+    return PreparedCopy(job.source, job.target, job.replacing).takeName();
 }
 
 void removeLeftoverCopies(const QString& folder)

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -35,13 +41,79 @@ bool canReplace(const QString& path);
 // The start of the names of the installer's temporary copies in the game folder.
 inline constexpr char kCopyTemporaryPrefix[] = ".belltrove-copy-";
 
-// Copies the regular file `source` to `target` through a temporary file beside `target`
-// that is renamed to its name once the copy is whole, so that a failed or interrupted copy
-// leaves no part of a file under the name, and an old `target` as it was. The copy gets
-// ordinary permissions (read and write for the user, as the umask allows), whatever those
-// of the source. `replacing` says whether a file of the name is expected: it picks the
-// quicker way to take the name, either way safe.
+// A copy of the regular file `source` made whole beside `target` (paths as the file system
+// spells them), not yet under the target's name: written without a name where the file
+// system allows (a new file), else under a hidden temporary name. Whatever is not given its
+// name goes with the object. The copy gets ordinary permissions (read and write for the
+// user, as the umask allows), whatever those of the source. `replacing` says whether a
+// file of the name is expected: it picks the quicker way to take the name, either way safe.
+class PreparedCopy {
+public:
+    PreparedCopy() = default;
+    PreparedCopy(const QByteArray& source, const QByteArray& target, bool replacing);
+    PreparedCopy(PreparedCopy&& other) noexcept;
+    PreparedCopy& operator=(PreparedCopy&& other) noexcept;
+    ~PreparedCopy();
+
+    // Gives the copy the target's name in one step, so a name never holds part of a file and
+    // an old target stays as it was until then; false when the copy or this failed (nothing
+    // of the copy is then left).
+    bool takeName();
+    void discard();
+
+private:
+    QByteArray m_source;
+    QByteArray m_path;
+    bool m_replacing = false;
+    bool m_ok = false;
+    int m_unnamed = -1;      // the copy without a name, open
+    QByteArray m_temporary;  // or its hidden name
+};
+
+// Copies `source` to `target` as a PreparedCopy that then takes its name.
 bool copyReplacing(const QString& source, const QString& target, bool replacing = true);
+
+// Copies a list of files on a few threads ahead of the caller, who gives each copy its name
+// in the list's order: the names appear in that order, each once its copy is whole, and
+// the install stops where copying one file after the other would stop. A copy that fails
+// is done again after those ahead of it are dropped (they take room on the disk), and the
+// rest then goes one file after the other. What was copied and not named goes with the object.
+class CopyAhead {
+public:
+    struct Job {
+        QByteArray source;
+        QByteArray target;
+        bool replacing = false;
+    };
+    explicit CopyAhead(std::vector<Job> jobs);
+    ~CopyAhead();
+    CopyAhead(const CopyAhead&) = delete;
+    CopyAhead& operator=(const CopyAhead&) = delete;
+
+    // Gives the next file of the list its name once its copy is whole; false when it could
+    // not be copied or named.
+    bool nameNext();
+
+private:
+    static constexpr unsigned kThreads = 4;
+    static constexpr std::size_t kAhead = 16; // copies made and not yet named, at most
+
+    struct Slot {
+        PreparedCopy copy;
+        bool done = false;
+    };
+    void work();
+    void stopWorkers();
+
+    std::vector<Job> m_jobs;
+    std::mutex m_mutex; // the fields below, shared with the copying threads
+    std::condition_variable m_changed;
+    std::vector<Slot> m_copies;
+    std::size_t m_next = 0;   // the next job a thread takes
+    std::size_t m_naming = 0; // the next job to be named
+    bool m_stop = false;
+    std::vector<std::thread> m_workers;
+};
 
 // Removes the temporary copies that an interrupted install left in `folder` (files whose
 // names start with kCopyTemporaryPrefix, and nothing else).

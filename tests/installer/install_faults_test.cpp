@@ -3,6 +3,7 @@
 
 #include "installer_fixture.h"
 #include "installer/install_files.h"
+#include "platform/files.h"
 #include "tests/support/small_disk.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,21 +218,74 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCopyCase{"ReplacingSizeLimit", true, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A disk that runs out of room partway through a soundset of many files: the files are
+// copied several at once, ahead of the one being named, yet the install stops where copying
+// one file after the other stops: the files installed are the first ones of the listing,
+// whole, and the first one missing did not fit.
+class DiskFullPartway : public InstallFaults, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(DiskFullPartway, StopsWhereCopyingOneFileAfterTheOtherWould)
+{
+    const bool replacing = GetParam();
+    constexpr int kFiles = 40;
+    constexpr int kSize = 16 * 1024;
+    const QString dir = source();
+    testsupport::writeText(QDir(dir).filePath("many.kxq"), "name: Many\r\nprefix: MNY\r\n");
+    for (int i = 1; i <= kFiles; ++i) {
+        const QString name = QStringLiteral("MNY%1.wav").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(writeRaw(native(QDir(dir).filePath(name)), soundBytes(kSize, char(i))));
+        if (replacing)
+            ASSERT_TRUE(writeRaw(native(game.file(name)), "old"));
+    }
+    QStringList order; // as the installer meets them
+    platform::WildcardListing listing(dir, QStringLiteral("MNY*.wav"));
+    while (std::optional<QString> name = listing.next())
+        order << *name;
+    ASSERT_EQ(order.size(), kFiles);
+
+    std::optional<testsupport::SmallDisk> disk;
+    installOnAShortDisk(dir, true, 50 /* room for about a dozen files */, 0, disk);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    EXPECT_EQ(messageTexts(), QStringList{kCopyError});
+    int installed = 0;
+    while (installed < kFiles &&
+           readRaw(native(game.file(order[installed]))) == soundBytes(kSize, char(order[installed].mid(3, 2).toInt())))
+        ++installed;
+    EXPECT_GT(installed, 0);
+    EXPECT_LT(installed, kFiles);
+    for (int i = installed; i < kFiles; ++i) // none after the first missing one
+        EXPECT_EQ(readRaw(native(game.file(order[i]))), replacing ? "old" : "<no file>") << order[i].toStdString();
+    struct statvfs room { };
+    ASSERT_EQ(statvfs(native(game.path()).constData(), &room), 0);
+    EXPECT_LT(qint64(room.f_bavail) * qint64(room.f_frsize), kSize)
+        << "the install stopped with room for the next file";
+    EXPECT_EQ(temporaryNames(game.path()), QList<QByteArray>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DiskFullPartway, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Replacing" : "New"; });
+
 TEST(CopyReplacing, ReplacesAFileInOneStepAndNeverAFolder)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath("new.wav");
     ASSERT_TRUE(writeRaw(native(source), "new"));
     ASSERT_TRUE(writeRaw(native(dir.filePath("old.wav")), "old"));
+    // A name that came after the folder was listed: copied as new, it is replaced all the same.
+    ASSERT_TRUE(writeRaw(native(dir.filePath("came.wav")), "came"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
     ASSERT_TRUE(writeRaw(native(dir.filePath("folder.wav/inside")), "kept"));
 
     EXPECT_TRUE(installer::copyReplacing(source, dir.filePath("old.wav")));
-    EXPECT_TRUE(installer::copyReplacing(source, dir.filePath("fresh.wav")));
+    EXPECT_TRUE(installer::copyReplacing(source, dir.filePath("fresh.wav"), false));
+    EXPECT_TRUE(installer::copyReplacing(source, dir.filePath("came.wav"), false));
     EXPECT_FALSE(installer::copyReplacing(source, dir.filePath("folder.wav")));
 
     EXPECT_EQ(readRaw(native(dir.filePath("old.wav"))), "new");
     EXPECT_EQ(readRaw(native(dir.filePath("fresh.wav"))), "new");
+    EXPECT_EQ(readRaw(native(dir.filePath("came.wav"))), "new");
     EXPECT_EQ(readRaw(native(dir.filePath("folder.wav/inside"))), "kept");
     EXPECT_EQ(temporaryNames(dir.path()), QList<QByteArray>());
 }
