@@ -459,7 +459,7 @@ bool frmCardInstall::copySoundsets()
             if (!existing)
                 gameEntries.add(*name);
         }
-        CopyAhead copies(std::move(jobs));
+        CopyAhead copies(std::move(jobs), CopyAhead::freeThreads());
         for (const Step& step : steps) {
             setStatus(step.status);
             if (step.check && !canReplace(step.target)) {

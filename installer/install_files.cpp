@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -142,15 +144,20 @@ int openSource(const QByteArray& source, off_t* size)
     return from;
 }
 
-// A new file under a hidden name beside `path` (listings leave it out); -1 when none could
-// be made. Created like any new file, it gets ordinary permissions under the umask.
-int createHidden(const QByteArray& path, QByteArray* temporary)
+// A hidden name beside `path` (listings leave it out) that this process has not used.
+QByteArray hiddenName(const QByteArray& path)
 {
     static std::atomic<unsigned> serial{0};
     static const QByteArray process = QByteArray::number(getpid()) + '-';
-    const QByteArray stem = folderOf(path) + kCopyTemporaryPrefix + process;
+    return folderOf(path) + kCopyTemporaryPrefix + process + QByteArray::number(++serial);
+}
+
+// A new file under a hidden name beside `path`; -1 when none could be made. Created like
+// any new file, it gets ordinary permissions under the umask.
+int createHidden(const QByteArray& path, QByteArray* temporary)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporary = stem + QByteArray::number(++serial);
+        *temporary = hiddenName(path);
         const int to = open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (to >= 0 || errno != EEXIST)
             return to;
@@ -218,26 +225,28 @@ PreparedCopy::PreparedCopy(const QByteArray& source, const QByteArray& target, b
     : m_source(source), m_path(target), m_replacing(replacing)
 {
     platform::ignoreFileSizeSignal();
-    if (!replacing) {
-        // A new file is written without a name and linked to its name once whole: one
-        // entry made in the folder, as cp makes, and nothing left behind when the install
-        // is killed.
-        const QByteArray folder = folderOf(target);
-        const int to = open(folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (to >= 0) {
-            off_t size = 0;
-            const int from = openSource(source, &size);
-            m_ok = from >= 0 && copyContent(from, to, size);
-            if (from >= 0)
-                close(from);
-            if (m_ok)
-                m_unnamed = to;
-            else
-                close(to);
-            return;
-        }
-        // A file system without unnamed files: as a replacement is.
+    // A new file is written without a name where the file system allows, and linked to its
+    // name once whole: one entry made in the folder, as cp makes, and nothing left behind
+    // when the install is killed. (A replacement would need a second name to be swapped
+    // with the old file; made through the link, it was slower than a hidden file on a busy
+    // machine.)
+    const QByteArray folder = folderOf(target);
+    const int to = replacing ? -1
+                             : open(folder.isEmpty() ? "." : folder.constData(),
+                                    O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (to >= 0) {
+        off_t size = 0;
+        const int from = openSource(source, &size);
+        m_ok = from >= 0 && copyContent(from, to, size);
+        if (from >= 0)
+            close(from);
+        if (m_ok)
+            m_unnamed = to;
+        else
+            close(to);
+        return;
     }
+    // A replacement, or a file system without unnamed files: under a hidden name.
     m_temporary = copyToHiddenName(source, target);
     m_ok = !m_temporary.isEmpty();
 }
@@ -290,18 +299,31 @@ bool PreparedCopy::takeName()
     if (m_unnamed >= 0) {
         char self[64];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_unnamed);
-        if (linkat(AT_FDCWD, self, AT_FDCWD, m_path.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        const auto link = [&](const QByteArray& name) {
+            return linkat(AT_FDCWD, self, AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;
+        };
+        if (link(m_path)) {
             const bool closed = close(m_unnamed) == 0;
             m_unnamed = -1;
             if (!closed)
                 unlink(m_path.constData());
             return closed;
         }
-        // The name came meanwhile, or there is no /proc to link through: copied again under
-        // a hidden name, and renamed as any copy.
-        close(m_unnamed);
+        // A name that came meanwhile: the copy gets a hidden name and is renamed over it.
+        bool linked = false;
+        for (int attempt = 0; errno == EEXIST && attempt < 100 && !linked; ++attempt) {
+            m_temporary = hiddenName(m_path);
+            linked = link(m_temporary);
+        }
+        const bool closed = close(m_unnamed) == 0;
         m_unnamed = -1;
-        m_temporary = copyToHiddenName(m_source, m_path);
+        if (!linked) {
+            // No /proc to link through: copied again under a hidden name.
+            m_temporary = copyToHiddenName(m_source, m_path);
+        } else if (!closed) {
+            unlink(m_temporary.constData());
+            m_temporary.clear();
+        }
         if (m_temporary.isEmpty())
             return false;
     }
@@ -315,10 +337,23 @@ bool copyReplacing(const QString& source, const QString& target, bool replacing)
     return copy.takeName();
 }
 
-CopyAhead::CopyAhead(std::vector<Job> jobs) : m_jobs(std::move(jobs)), m_copies(m_jobs.size())
+unsigned CopyAhead::freeThreads()
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads = std::min<unsigned>({kThreads, cores, unsigned(m_jobs.size())});
+    // Copying threads pay only on processors that nothing else wants: on a machine whose
+    // every processor is busy they wait for each other and for the naming thread, and the
+    // install is slower than one thread alone. The naming thread keeps one processor.
+    const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    double load = 0;
+    if (getloadavg(&load, 1) != 1)
+        load = double(cores);
+    const long idle = cores - std::lround(std::ceil(load)) - 1;
+    return unsigned(std::clamp<long>(idle, 0, kMostThreads));
+}
+
+CopyAhead::CopyAhead(std::vector<Job> jobs, unsigned threads)
+    : m_jobs(std::move(jobs)), m_copies(m_jobs.size())
+{
+    threads = std::min<unsigned>(threads, unsigned(m_jobs.size()));
     for (unsigned i = 0; i < threads; ++i)
         m_workers.emplace_back([this] { work(); });
 }
@@ -332,7 +367,7 @@ void CopyAhead::work()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] {
+        m_roomAhead.wait(lock, [this] {
             return m_stop || m_next >= m_jobs.size() || m_next < m_naming + kAhead;
         });
         if (m_stop || m_next >= m_jobs.size())
@@ -343,7 +378,8 @@ void CopyAhead::work()
         lock.lock();
         m_copies[k].copy = std::move(copy);
         m_copies[k].done = true;
-        m_changed.notify_all();
+        if (k == m_naming)
+            m_copyDone.notify_one();
     }
 }
 
@@ -353,7 +389,7 @@ void CopyAhead::stopWorkers()
         const std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    m_changed.notify_all();
+    m_roomAhead.notify_all();
     for (std::thread& worker : m_workers)
         worker.join();
     m_workers.clear();
@@ -372,13 +408,28 @@ bool CopyAhead::nameNext()
     PreparedCopy copy;
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_copies[k].done; });
+        while (!m_copies[k].done) {
+            if (m_next < m_jobs.size() && m_next < m_naming + kAhead) {
+                // While the copy to be named is not there, this thread copies too rather
+                // than wait (the others may find no free processor).
+                const std::size_t j = m_next++;
+                lock.unlock();
+                PreparedCopy made(m_jobs[j].source, m_jobs[j].target, m_jobs[j].replacing);
+                lock.lock();
+                m_copies[j].copy = std::move(made);
+                m_copies[j].done = true;
+            } else {
+                m_copyDone.wait(lock, [&] { return m_copies[k].done; });
+            }
+        }
         copy = std::move(m_copies[k].copy);
     }
     if (copy.takeName()) {
-        const std::lock_guard lock(m_mutex);
-        ++m_naming;
-        m_changed.notify_all();
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_naming;
+        }
+        m_roomAhead.notify_one();
         return true;
     }
     // What failed may have failed for want of the room that the copies ahead take (a full

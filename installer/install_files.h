@@ -85,7 +85,8 @@ public:
         QByteArray target;
         bool replacing = false;
     };
-    explicit CopyAhead(std::vector<Job> jobs);
+    // `threads` copying threads beside the caller's (none: one file after the other).
+    CopyAhead(std::vector<Job> jobs, unsigned threads);
     ~CopyAhead();
     CopyAhead(const CopyAhead&) = delete;
     CopyAhead& operator=(const CopyAhead&) = delete;
@@ -94,8 +95,12 @@ public:
     // not be copied or named.
     bool nameNext();
 
+    // How many copying threads the machine has room for now: one per processor that the
+    // load leaves free, beside the caller's, at most kMostThreads.
+    static unsigned freeThreads();
+    static constexpr unsigned kMostThreads = 4;
+
 private:
-    static constexpr unsigned kThreads = 4;
     static constexpr std::size_t kAhead = 16; // copies made and not yet named, at most
 
     struct Slot {
@@ -107,7 +112,8 @@ private:
 
     std::vector<Job> m_jobs;
     std::mutex m_mutex; // the fields below, shared with the copying threads
-    std::condition_variable m_changed;
+    std::condition_variable m_roomAhead; // for the copying threads
+    std::condition_variable m_copyDone;  // for the naming thread
     std::vector<Slot> m_copies;
     std::size_t m_next = 0;   // the next job a thread takes
     std::size_t m_naming = 0; // the next job to be named

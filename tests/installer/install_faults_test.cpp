@@ -3,10 +3,10 @@
 
 #include "installer_fixture.h"
 #include "installer/install_files.h"
-#include "platform/files.h"
 #include "tests/support/small_disk.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -218,54 +218,91 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCopyCase{"ReplacingSizeLimit", true, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// A disk that runs out of room partway through a soundset of many files: the files are
-// copied several at once, ahead of the one being named, yet the install stops where copying
-// one file after the other stops: the files installed are the first ones of the listing,
-// whole, and the first one missing did not fit.
-class DiskFullPartway : public InstallFaults, public ::testing::WithParamInterface<bool> { };
+// A disk that runs out of room partway through a list of many files: copied several at
+// once, ahead of the one being named, or one after the other, the copying stops where
+// copying one file after the other stops: the files named are the first ones of the list,
+// whole, none after them, and the first one missing did not fit.
+struct DiskFullCase {
+    const char* what;
+    bool replacing;
+    unsigned threads;
+    friend void PrintTo(const DiskFullCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class DiskFullPartway : public ::testing::TestWithParam<DiskFullCase> { };
 
 TEST_P(DiskFullPartway, StopsWhereCopyingOneFileAfterTheOtherWould)
 {
-    const bool replacing = GetParam();
+    const DiskFullCase& c = GetParam();
     constexpr int kFiles = 40;
     constexpr int kSize = 16 * 1024;
-    const QString dir = source();
-    testsupport::writeText(QDir(dir).filePath("many.kxq"), "name: Many\r\nprefix: MNY\r\n");
-    for (int i = 1; i <= kFiles; ++i) {
-        const QString name = QStringLiteral("MNY%1.wav").arg(i, 2, 10, QLatin1Char('0'));
-        ASSERT_TRUE(writeRaw(native(QDir(dir).filePath(name)), soundBytes(kSize, char(i))));
-        if (replacing)
-            ASSERT_TRUE(writeRaw(native(game.file(name)), "old"));
+    QTemporaryDir from;
+    QTemporaryDir to;
+    std::vector<installer::CopyAhead::Job> jobs;
+    for (int i = 0; i < kFiles; ++i) {
+        const QByteArray name = "MNY" + QByteArray::number(i) + ".wav";
+        ASSERT_TRUE(writeRaw(native(from.filePath(name)), soundBytes(kSize, char(i))));
+        if (c.replacing) {
+            ASSERT_TRUE(writeRaw(native(to.filePath(name)), "old"));
+        }
+        jobs.push_back({native(from.filePath(name)), native(to.filePath(name)), c.replacing});
     }
-    QStringList order; // as the installer meets them
-    platform::WildcardListing listing(dir, QStringLiteral("MNY*.wav"));
-    while (std::optional<QString> name = listing.next())
-        order << *name;
-    ASSERT_EQ(order.size(), kFiles);
+    testsupport::SmallDisk disk(to.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(disk.fill(50)); // room for about a dozen files
 
-    std::optional<testsupport::SmallDisk> disk;
-    installOnAShortDisk(dir, true, 50 /* room for about a dozen files */, 0, disk);
-    if (IsSkipped() || HasFatalFailure())
-        return;
-
-    EXPECT_EQ(messageTexts(), QStringList{kCopyError});
-    int installed = 0;
-    while (installed < kFiles &&
-           readRaw(native(game.file(order[installed]))) == soundBytes(kSize, char(order[installed].mid(3, 2).toInt())))
-        ++installed;
-    EXPECT_GT(installed, 0);
-    EXPECT_LT(installed, kFiles);
-    for (int i = installed; i < kFiles; ++i) // none after the first missing one
-        EXPECT_EQ(readRaw(native(game.file(order[i]))), replacing ? "old" : "<no file>") << order[i].toStdString();
+    int named = 0;
+    {
+        installer::CopyAhead copies(jobs, c.threads);
+        while (named < kFiles && copies.nameNext())
+            ++named;
+    }
+    EXPECT_GT(named, 0);
+    EXPECT_LT(named, kFiles);
+    for (int i = 0; i < kFiles; ++i) {
+        const QByteArray expected =
+            i < named ? soundBytes(kSize, char(i)) : QByteArray(c.replacing ? "old" : "<no file>");
+        EXPECT_EQ(readRaw(jobs[size_t(i)].target), expected) << jobs[size_t(i)].target.constData();
+    }
     struct statvfs room { };
-    ASSERT_EQ(statvfs(native(game.path()).constData(), &room), 0);
+    ASSERT_EQ(statvfs(native(to.path()).constData(), &room), 0);
     EXPECT_LT(qint64(room.f_bavail) * qint64(room.f_frsize), kSize)
-        << "the install stopped with room for the next file";
-    EXPECT_EQ(temporaryNames(game.path()), QList<QByteArray>());
+        << "the copying stopped with room for the next file";
+    EXPECT_EQ(temporaryNames(to.path()), QList<QByteArray>());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DiskFullPartway, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Replacing" : "New"; });
+INSTANTIATE_TEST_SUITE_P(
+    Files, DiskFullPartway,
+    ::testing::Values(DiskFullCase{"NewOneAfterTheOther", false, 0},
+                      DiskFullCase{"NewOnFourThreads", false, 4},
+                      DiskFullCase{"ReplacingOneAfterTheOther", true, 0},
+                      DiskFullCase{"ReplacingOnFourThreads", true, 4}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Copied on several threads, the files still take their names one by one in the list's
+// order, each whole, and nothing else is left in the folder.
+TEST(CopyAhead, NamesAppearInTheListsOrderEachWhole)
+{
+    constexpr int kFiles = 200;
+    QTemporaryDir from;
+    QTemporaryDir to;
+    std::vector<installer::CopyAhead::Job> jobs;
+    for (int i = 0; i < kFiles; ++i) {
+        const QByteArray name = "ORD" + QByteArray::number(i) + ".wav";
+        ASSERT_TRUE(writeRaw(native(from.filePath(name)), soundBytes(4096 + i, char(i))));
+        jobs.push_back({native(from.filePath(name)), native(to.filePath(name)), false});
+    }
+    installer::CopyAhead copies(jobs, installer::CopyAhead::kMostThreads);
+    for (int i = 0; i < kFiles; ++i) {
+        ASSERT_TRUE(copies.nameNext()) << i;
+        EXPECT_EQ(readRaw(jobs[size_t(i)].target), soundBytes(4096 + i, char(i))) << i;
+        if (i + 1 < kFiles) {
+            EXPECT_EQ(readRaw(jobs[size_t(i) + 1].target), "<no file>") << "named before its turn: " << i + 1;
+        }
+    }
+    EXPECT_EQ(rawNames(to.path()).size(), kFiles);
+}
 
 TEST(CopyReplacing, ReplacesAFileInOneStepAndNeverAFolder)
 {
