@@ -53,13 +53,16 @@ void Game::editCategoryFile()
 void Game::openInEditor(const QString& name)
 {
     const QString path = platform::resolveNoCase(m_services.programFolder, name);
-    if (m_services.launcher.openDocument(path))
-        return;
-    // Without a program to show the file the menu would seem to do nothing at all.
-    m_services.messages.show(QStringLiteral("No program could be started to open ") +
-                                 QDir::toNativeSeparators(path) + QStringLiteral("."),
-                             QStringLiteral("Belltrove!"), platform::MessageIcon::Critical,
-                             platform::MessageButtons::Ok);
+    m_services.launcher.openDocument(path, [this, path] {
+        // The answer may come a moment later, when the program may have ended meanwhile.
+        if (m_registry.programEnded())
+            return;
+        // Without a program to show the file the menu would seem to do nothing at all.
+        m_services.messages.show(QStringLiteral("No program could be started to open ") +
+                                     QDir::toNativeSeparators(path) + QStringLiteral("."),
+                                 QStringLiteral("Belltrove!"), platform::MessageIcon::Critical,
+                                 platform::MessageButtons::Ok);
+    });
 }
 
 namespace {

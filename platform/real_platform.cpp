@@ -32,7 +32,8 @@ namespace {
 
 constexpr int kMinimumTimerInterval = 10;
 // How long the desktop's opener may take to say that nothing can open a file (about 1 s
-// seen without a desktop environment, on a busy machine).
+// seen without a desktop environment, on a busy machine); ending later with a failure, it
+// was the program that showed the file.
 constexpr int kOpenerAnswerMs = 1500;
 
 class QtTimer : public Timer {
@@ -133,30 +134,24 @@ public:
     {
         return startOnItsOwn(programPath, arguments);
     }
-    bool openDocument(const QString& filePath) override
+    void openDocument(const QString& filePath, std::function<void()> cannotOpen) override
     {
-        switch (runOpener(filePath)) {
-        case Opener::Opened:
-            return true;
-        case Opener::Failed:
-            return false;
-        case Opener::Missing:
-            break;
-        }
+        if (runOpener(filePath, cannotOpen))
+            return;
         // Without the desktop's opener: what Qt knows of the desktop (its own tools). It
         // can only tell whether one of them started.
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(filePath));
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(filePath)) && cannotOpen)
+            cannotOpen();
     }
 
 private:
-    enum class Opener { Opened, Failed, Missing };
-
-    // The desktop's opener, the path one argument. On a desktop it hands the file to the
-    // chosen program and ends at once; without one it runs that program itself until it
-    // ends. Either way it ends quickly, with a failure status, when no program can show the
-    // file, and that answer is worth a short wait. Still running after it, it is showing
-    // the file: it lives on, also after the game, and is never killed.
-    static Opener runOpener(const QString& filePath)
+    // The desktop's opener, the path one argument; false when there is none. On a desktop
+    // it hands the file to the chosen program and ends at once; without one it runs that
+    // program itself until it ends. Either way it ends quickly, with a failure status, when
+    // no program can show the file: that answer is awaited without holding the window up,
+    // and `cannotOpen` runs when it comes. Still running after it, it is showing the file:
+    // it lives on, also after the game, and is never killed.
+    static bool runOpener(const QString& filePath, const std::function<void()>& cannotOpen)
     {
         auto* opener = new QProcess;
         opener->setProgram(QStringLiteral("xdg-open"));
@@ -170,16 +165,18 @@ private:
         opener->start();
         if (!opener->waitForStarted()) {
             delete opener;
-            return Opener::Missing;
+            return false;
         }
-        if (opener->waitForFinished(kOpenerAnswerMs)) {
-            const bool opened =
-                opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
-            delete opener;
-            return opened ? Opener::Opened : Opener::Failed;
-        }
-        QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
-        return Opener::Opened;
+        QElapsedTimer started;
+        started.start();
+        QObject::connect(opener, &QProcess::finished, opener,
+                         [opener, cannotOpen, started](int code, QProcess::ExitStatus status) {
+                             const bool failed = status != QProcess::NormalExit || code != 0;
+                             if (failed && started.elapsed() <= kOpenerAnswerMs && cannotOpen)
+                                 cannotOpen();
+                             opener->deleteLater();
+                         });
+        return true;
     }
 
     // The started program lives on its own: it holds none of our standard streams open,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -29,8 +31,10 @@ public:
     virtual ~ProgramLauncher() = default;
     virtual bool startProgram(const QString& programPath, const QStringList& arguments) = 0;
     // Opens a file with the desktop's default application (the stand-in for the text
-    // editor that the game starts on its help text and category file).
-    virtual bool openDocument(const QString& filePath) = 0;
+    // editor that the game starts on its help text and category file). Returns at once;
+    // `cannotOpen` runs on the window thread when it turns out that no program can show the
+    // file, at once or a moment later (the desktop's opener may take a second to say so).
+    virtual void openDocument(const QString& filePath, std::function<void()> cannotOpen) = 0;
 };
 
 // The screen's width in twips (15 twips to the pixel).

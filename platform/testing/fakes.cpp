@@ -290,10 +290,13 @@ bool FakeLauncher::startProgram(const QString& programPath, const QStringList& a
     return succeed;
 }
 
-bool FakeLauncher::openDocument(const QString& filePath)
+void FakeLauncher::openDocument(const QString& filePath, std::function<void()> cannotOpen)
 {
     documents << filePath;
-    return succeed;
+    if (!succeed && cannotOpen)
+        cannotOpen();
+    else if (cannotOpen)
+        lateAnswers.push_back(std::move(cannotOpen));
 }
 
 FakeRandom::FakeRandom(std::uint32_t seed) : m_state(seed * 2654435761u + 1) {}

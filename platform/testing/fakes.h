@@ -134,11 +134,14 @@ public:
         QStringList arguments;
     };
     bool startProgram(const QString& programPath, const QStringList& arguments) override;
-    bool openDocument(const QString& filePath) override;
+    // Answers at once that the file cannot be opened unless `succeed`; else keeps the
+    // answer in `lateAnswers`, for a test to give as an opener that fails a moment later.
+    void openDocument(const QString& filePath, std::function<void()> cannotOpen) override;
 
     std::vector<Started> programs;
     QStringList documents;
     bool succeed = true;
+    std::vector<std::function<void()>> lateAnswers;
 };
 
 class FakeScreen : public ScreenService {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -295,6 +296,27 @@ protected:
         file.close();
         ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
+    // Asks the launcher to open the document; whether it said, within `waitMs` of events,
+    // that it cannot, and how long the call itself held the caller.
+    struct Answer {
+        bool cannotOpen = false;
+        qint64 callMs = 0;
+    };
+    Answer open(int waitMs)
+    {
+        auto said = std::make_shared<bool>(false);
+        QElapsedTimer call;
+        call.start();
+        services().launcher.openDocument(m_document, [said] { *said = true; });
+        Answer answer;
+        answer.callMs = call.elapsed();
+        QElapsedTimer waited;
+        waited.start();
+        while (!*said && waited.elapsed() < waitMs)
+            QTest::qWait(10);
+        answer.cannotOpen = *said;
+        return answer;
+    }
     QString noted(const char* name)
     {
         QFile file(m_bin.filePath(QString::fromLatin1(name)));
@@ -310,20 +332,24 @@ protected:
 
 TEST_F(DocumentOpener, NothingToOpenTheFileIsReportedAsAFailure)
 {
-    EXPECT_FALSE(services().launcher.openDocument(m_document));
+    EXPECT_TRUE(open(3000).cannotOpen);
 }
 
-// The opener ends at once with its answer: nothing can show the file (3, 4), or it was handed on.
-TEST_F(DocumentOpener, TheOpenersQuickAnswerIsTheResultAndItGetsThePathAsOneArgument)
+// The opener's answer: nothing can show the file (3, 4), or it was handed on (0); a failure
+// that comes after the opener's time to answer is the program that showed the file ending.
+// The caller is never held up while the opener decides.
+TEST_F(DocumentOpener, TheOpenersAnswerComesWithoutHoldingTheCallerAndItGetsThePathAsOneArgument)
 {
     const struct {
         const char* rest;
-        bool opened;
-    } cases[] = {{"exit 3", false}, {"exit 4", false}, {"exit 0", true}};
+        bool cannotOpen;
+    } cases[] = {{"exit 3", true}, {"/bin/sleep 0.5; exit 4", true}, {"exit 0", false}, {"/bin/sleep 2; exit 1", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rest);
         installOpener(QString::fromLatin1(c.rest));
-        EXPECT_EQ(services().launcher.openDocument(m_document), c.opened);
+        const Answer answer = open(3000);
+        EXPECT_EQ(answer.cannotOpen, c.cannotOpen);
+        EXPECT_LT(answer.callMs, 300);
         EXPECT_EQ(noted("argument"), m_document);
         EXPECT_FALSE(QFile::exists(m_bin.filePath(QStringLiteral("injected.txt"))));
     }
@@ -343,7 +369,7 @@ TEST_F(DocumentOpener, TheRealOpenerWithNothingToOpenTheFileIsAFailure)
     QFile document(m_document);
     ASSERT_TRUE(document.open(QIODevice::WriteOnly));
     document.close();
-    EXPECT_FALSE(services().launcher.openDocument(m_document));
+    EXPECT_TRUE(open(5000).cannotOpen);
 }
 
 // Without a desktop the opener runs the editor itself: still running, the file is open, and
@@ -351,7 +377,9 @@ TEST_F(DocumentOpener, TheRealOpenerWithNothingToOpenTheFileIsAFailure)
 TEST_F(DocumentOpener, AnOpenerStillRunningHasOpenedTheFileAndIsNotEnded)
 {
     installOpener(QStringLiteral("exec /bin/sleep 30"));
-    EXPECT_TRUE(services().launcher.openDocument(m_document));
+    const Answer answer = open(2000);
+    EXPECT_FALSE(answer.cannotOpen);
+    EXPECT_LT(answer.callMs, 300);
     const pid_t pid = noted("pid").toInt();
     ASSERT_GT(pid, 0);
     EXPECT_EQ(::kill(pid, 0), 0);

@@ -259,6 +259,36 @@ TEST(SetupScreen, HelpOpensTheHelpTextOnF1FoundWithoutRegardToCase)
     EXPECT_EQ(s.fake.launcher.documents, QStringList({s.folder.file("CHIMLET.TXT")}));
 }
 
+// The opener's answer that nothing can show the help text may come a moment after the menu
+// returned: it is reported then, and not at all once the program has ended.
+TEST(SetupScreen, HelpTextThatTurnsOutUnopenableLaterIsReportedUnlessTheProgramEnded)
+{
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended);
+        SetupScreen s;
+        testsupport::writeText(s.folder.file("chimlet.txt"), "help");
+        s.open();
+        s.fake.messages.shown.clear();
+        s.intro().mnuHowToClick();
+        ASSERT_EQ(s.fake.launcher.lateAnswers.size(), 1u);
+        EXPECT_TRUE(s.fake.messages.shown.empty());
+        if (ended) {
+            s.fake.messages.answers.push_back(MessageAnswer::Yes); // "Are you sure you want to exit?"
+            s.intro().mnuExitClick();
+            s.fake.messages.shown.clear();
+        }
+        ASSERT_EQ(s.ended(), ended);
+        s.fake.launcher.lateAnswers.front()();
+        if (ended) {
+            EXPECT_TRUE(s.fake.messages.shown.empty());
+        } else {
+            ASSERT_EQ(s.fake.messages.shown.size(), 1u);
+            EXPECT_EQ(s.fake.messages.shown.back().text,
+                      "No program could be started to open " + s.folder.file("chimlet.txt") + ".");
+        }
+    }
+}
+
 // Without a program to show the file, the menu says so instead of doing nothing.
 TEST(SetupScreen, HelpTextOrCategoryFileThatNothingCanOpenIsReportedAndTheScreenStays)
 {
