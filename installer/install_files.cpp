@@ -363,23 +363,36 @@ CopyAhead::~CopyAhead()
     stopWorkers();
 }
 
+PreparedCopy CopyAhead::Job::copy() const
+{
+    return PreparedCopy(source, target, replacing);
+}
+
+bool CopyAhead::roomAhead() const
+{
+    return m_next < m_jobs.size() && m_next < m_naming + kAhead;
+}
+
+void CopyAhead::copyNext(std::unique_lock<std::mutex>& lock)
+{
+    const std::size_t k = m_next++;
+    lock.unlock();
+    PreparedCopy copy = m_jobs[k].copy();
+    lock.lock();
+    m_copies[k].copy = std::move(copy);
+    m_copies[k].done = true;
+    if (k == m_naming)
+        m_copyDone.notify_one();
+}
+
 void CopyAhead::work()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_roomAhead.wait(lock, [this] {
-            return m_stop || m_next >= m_jobs.size() || m_next < m_naming + kAhead;
-        });
+        m_roomAhead.wait(lock, [this] { return m_stop || m_next >= m_jobs.size() || roomAhead(); });
         if (m_stop || m_next >= m_jobs.size())
             return;
-        const std::size_t k = m_next++;
-        lock.unlock();
-        PreparedCopy copy(m_jobs[k].source, m_jobs[k].target, m_jobs[k].replacing);
-        lock.lock();
-        m_copies[k].copy = std::move(copy);
-        m_copies[k].done = true;
-        if (k == m_naming)
-            m_copyDone.notify_one();
+        copyNext(lock);
     }
 }
 
@@ -403,24 +416,18 @@ bool CopyAhead::nameNext()
     const Job& job = m_jobs[k];
     if (m_workers.empty()) { // one after the other
         ++m_naming;
-        return PreparedCopy(job.source, job.target, job.replacing).takeName();
+        return job.copy().takeName();
     }
     PreparedCopy copy;
     {
         std::unique_lock lock(m_mutex);
         while (!m_copies[k].done) {
-            if (m_next < m_jobs.size() && m_next < m_naming + kAhead) {
-                // While the copy to be named is not there, this thread copies too rather
-                // than wait (the others may find no free processor).
-                const std::size_t j = m_next++;
-                lock.unlock();
-                PreparedCopy made(m_jobs[j].source, m_jobs[j].target, m_jobs[j].replacing);
-                lock.lock();
-                m_copies[j].copy = std::move(made);
-                m_copies[j].done = true;
-            } else {
+            // While the copy to be named is not there, this thread copies too rather than
+            // wait (the others may find no free processor).
+            if (roomAhead())
+                copyNext(lock);
+            else
                 m_copyDone.wait(lock, [&] { return m_copies[k].done; });
-            }
         }
         copy = std::move(m_copies[k].copy);
     }
@@ -440,7 +447,7 @@ bool CopyAhead::nameNext()
     for (std::size_t later = k + 1; later < m_copies.size(); ++later)
         m_copies[later].copy.discard();
     ++m_naming;
-    return PreparedCopy(job.source, job.target, job.replacing).takeName();
+    return job.copy().takeName();
 }
 
 void removeLeftoverCopies(const QString& folder)

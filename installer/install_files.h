@@ -84,6 +84,7 @@ public:
         QByteArray source;
         QByteArray target;
         bool replacing = false;
+        PreparedCopy copy() const;
     };
     // `threads` copying threads beside the caller's (none: one file after the other).
     CopyAhead(std::vector<Job> jobs, unsigned threads);
@@ -109,6 +110,10 @@ private:
     };
     void work();
     void stopWorkers();
+    // Whether a copy may be started: one is left to make, and not too far ahead.
+    bool roomAhead() const;
+    // Makes the next copy, the lock let go meanwhile.
+    void copyNext(std::unique_lock<std::mutex>& lock);
 
     std::vector<Job> m_jobs;
     std::mutex m_mutex; // the fields below, shared with the copying threads

@@ -127,7 +127,6 @@ void DeferredSound::loadWhenDue()
     if (output)
         output->prepare();
     lock.lock();
-    m_module = module;
     m_output = std::move(output);
     m_loaded = true;
     if (m_now == Now::Held)
@@ -153,7 +152,7 @@ void DeferredSound::playHeld()
     const Held held = std::move(m_held);
     m_held = {};
     m_now = Now::Nothing;
-    std::unique_ptr<SoundStream> sound = m_module ? m_module->openWav(nativePath(held.path)) : nullptr;
+    std::unique_ptr<SoundStream> sound = openWav(held.path);
     if (!sound || sound->frames() == 0)
         return; // unplayable: it has ended
     const auto length = std::chrono::milliseconds(sound->durationMs());
@@ -169,11 +168,13 @@ void DeferredSound::playHeld()
 
 std::unique_ptr<SoundStream> DeferredSound::open(const QString& path)
 {
+    bool loaded = false;
     {
         const std::lock_guard lock(m_mutex);
-        if (m_loaded)
-            return m_module ? m_module->openWav(nativePath(path)) : nullptr;
+        loaded = m_loaded;
     }
+    if (loaded)
+        return openWav(path);
     if (!isFile(path))
         return nullptr;
     return std::make_unique<UnreadSound>(path);

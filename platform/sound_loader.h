@@ -66,7 +66,6 @@ private:
     bool m_quit = false;
     std::chrono::steady_clock::time_point m_loadBy = std::chrono::steady_clock::time_point::max();
     bool m_loaded = false;
-    SoundModule* m_module = nullptr;
     std::unique_ptr<DeviceOutput> m_output;
     Now m_now = Now::Nothing;
     Held m_held;

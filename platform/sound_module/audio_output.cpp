@@ -34,8 +34,6 @@ constexpr std::int64_t kPieceFrames = 4096;
 constexpr qint64 kStallMs = 3000;
 // How long a sink that has played its sound may take to give out the rest of its buffer.
 constexpr int kDrainMs = 500;
-// The longest a sound waits for the output to be prepared (a program that shows no window).
-constexpr int kHoldMs = 250;
 } // namespace
 
 // Lives on the output thread and owns the sink and the sound that plays there.
@@ -48,28 +46,11 @@ public:
         QObject::connect(&m_feedTimer, &QTimer::timeout, this, [this] { feed(); });
     }
 
-    // Held until the program's first window is on the screen (or kHoldMs at most).
-    void hold(int generation, std::shared_ptr<SoundStream> sound, bool loop)
-    {
-        m_held = {generation, std::move(sound), loop};
-        QTimer::singleShot(kHoldMs, this, [this] { prepare(); });
-    }
-
     void prepare()
     {
         if (m_prepared)
             return;
         m_prepared = true;
-        prepareDevice();
-        if (m_held.sound) {
-            Held held = std::move(m_held);
-            m_held = {};
-            play(held.generation, std::move(held.sound), held.loop);
-        }
-    }
-
-    void prepareDevice()
-    {
         m_device = QMediaDevices::defaultAudioOutput();
         if (m_device.isNull())
             return;
@@ -93,10 +74,7 @@ public:
     void play(int generation, std::shared_ptr<SoundStream> sound, bool loop)
     {
         release();
-        if (!m_prepared) {
-            hold(generation, std::move(sound), loop);
-            return;
-        }
+        prepare();
         m_generation = generation;
         m_sound = std::move(sound);
         m_loop = loop;
@@ -144,14 +122,12 @@ public:
 
     void stop()
     {
-        m_held = {};
         release();
         m_sound.reset();
     }
 
     void shutDown()
     {
-        m_held = {};
         release();
         m_sound.reset();
         m_feedTimer.stop();
@@ -296,14 +272,7 @@ private:
         m_io = nullptr;
     }
 
-    struct Held {
-        int generation = 0;
-        std::shared_ptr<SoundStream> sound;
-        bool loop = false;
-    };
-
     QtAudioOutput& m_owner;
-    Held m_held; // the sound asked for before the output was prepared
     QTimer m_feedTimer{this};
     bool m_prepared = false;
     QAudioDevice m_device;

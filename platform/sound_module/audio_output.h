@@ -34,8 +34,7 @@ public:
     // Finds the device and connects to the sound server, on the output's thread. Costly
     // (Qt Multimedia's back end, the server: 15 to 20 ms), and not needed for a program's
     // first frame: the real platform calls it as soon as the sound module is loaded, once
-    // the first window is on the screen. A sound asked for before waits for it, at most
-    // 250 ms, and then starts at once; it counts as playing from the request on.
+    // the first window is on the screen. A sound played before makes the output ready first.
     void prepare() override;
 
     bool playRequested(std::shared_ptr<SoundStream> sound, bool loop,

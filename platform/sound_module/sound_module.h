@@ -20,7 +20,7 @@ namespace platform {
 class DeviceOutput : public AudioOutput {
 public:
     // Finds the device and connects to the sound server, on the output's own thread. A
-    // sound asked for before waits for it, at most a quarter of a second.
+    // sound played before makes the output ready first.
     virtual void prepare() = 0;
     // play(), for a sound asked for at `requested`: played silently (no device), it ends
     // its length after that moment, as it would have had the output been ready then.
