@@ -72,6 +72,21 @@ std::set<pid_t> processesOf(const QString& program)
     return found;
 }
 
+// The processes of `program` still running after it has had up to `ms` to end. A program's
+// exit may take a moment: in the sanitizer build the leak check runs at the exit, for long
+// on a busy machine.
+std::set<pid_t> stillRunningAfter(const QString& program, int ms)
+{
+    std::set<pid_t> running = processesOf(program);
+    QElapsedTimer ending;
+    ending.start();
+    while (!running.empty() && ending.elapsed() < ms) {
+        QThread::msleep(100);
+        running = processesOf(program);
+    }
+    return running;
+}
+
 void endProcesses(const std::set<pid_t>& pids)
 {
     for (pid_t pid : pids)
@@ -265,16 +280,8 @@ TEST(Programs, AGameWithoutValidCategoriesStartsTheRealInstaller)
         installerShown = display.titles().contains("Belltrove! Card Install - Version 1.00");
     }
     const std::set<pid_t> installers = processesOf(installerProgram);
-    // The game ends on its own once the installer runs; its exit may take a moment (seconds
-    // in the sanitizer build, whose leak check runs at the exit).
-    const QString gameProgram = QDir(folder).filePath(kGame);
-    std::set<pid_t> games = processesOf(gameProgram);
-    QElapsedTimer ending;
-    ending.start();
-    while (!games.empty() && ending.elapsed() < 10000) {
-        QThread::msleep(100);
-        games = processesOf(gameProgram);
-    }
+    // The game ends on its own once the installer runs.
+    const std::set<pid_t> games = stillRunningAfter(QDir(folder).filePath(kGame), 10000);
     endProcesses(installers);
     endProcesses(games);
     endProcessesIn(folder);
@@ -386,8 +393,8 @@ TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
     const bool gameShown = display.waitForWindow("Belltrove!", 20000);
     QThread::msleep(500);
     const QStringList titles = display.titles();
+    const std::set<pid_t> installers = stillRunningAfter(QDir(folder).filePath(kInstaller), 10000);
     const std::set<pid_t> games = processesOf(QDir(folder).filePath(kGame));
-    const std::set<pid_t> installers = processesOf(QDir(folder).filePath(kInstaller));
     endProcesses(games);
     endProcesses(installers);
     endProcessesIn(folder);
