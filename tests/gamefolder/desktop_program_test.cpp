@@ -354,14 +354,19 @@ TEST_P(DarkDesktopProgram, TheSetupScreenAndTheBoardKeepTheirColours)
     std::optional<ShownWindow> setup;
     waitFor([&] { return (setup = desktop->window(kGameTitle, 0)).has_value(); }, 15000);
     ASSERT_TRUE(setup) << "the setup screen did not show: " << game.said().toStdString();
-    QThread::msleep(500);
     const int menu = setup->inside.height() - kSetupClientHeight;
-    // "Sound Category:" at 240, 720 twips, and the category list at 2640, 720.
-    const QList<QColor> label = desktop->pixels(setup->id, QRect(16, menu + 48, 169, 25));
+    // "Sound Category:" at 240, 720 twips, and the category list at 2640, 720, once the screen
+    // has drawn them (a loaded machine may take seconds).
+    QList<QColor> label;
+    QList<QColor> list;
+    const auto light = [](const QColor& c) { return c.lightness() > 180; };
+    waitFor([&] {
+        label = desktop->pixels(setup->id, QRect(16, menu + 48, 169, 25));
+        list = desktop->pixels(setup->id, QRect(190, menu + 50, 20, 20));
+        return count(label, nearBlack) > 40 && count(list, light) > list.size() / 2;
+    }, 15000);
     EXPECT_GT(count(label, nearBlack), 40) << "the label's letters are not black";
-    const QList<QColor> list = desktop->pixels(setup->id, QRect(190, menu + 50, 20, 20));
-    EXPECT_GT(count(list, [](const QColor& c) { return c.lightness() > 180; }), list.size() / 2)
-        << "the category list is not light";
+    EXPECT_GT(count(list, light), list.size() / 2) << "the category list is not light";
 
     desktop->press(setup->id, XK_Return);
     std::optional<ShownWindow> board;
@@ -400,11 +405,14 @@ TEST_P(DarkDesktopProgram, TheInstallersTextsStayBlackAndItsStatusBarFollowsTheB
     }, 15000);
     ASSERT_TRUE(window) << "the installer did not show: " << installer.said().toStdString();
     EXPECT_TRUE(placed) << describe(window);
-    QThread::msleep(500);
     const int menu = window->inside.height() - 367;
     // The first line of Label1 at 120, 240 twips.
-    EXPECT_GT(count(desktop->pixels(window->id, QRect(8, menu + 16, 300, 16)), nearBlack), 40)
-        << "the installer's texts are not black";
+    int blackPixels = 0;
+    waitFor([&] {
+        blackPixels = count(desktop->pixels(window->id, QRect(8, menu + 16, 300, 16)), nearBlack);
+        return blackPixels > 40;
+    }, 15000);
+    EXPECT_GT(blackPixels, 40) << "the installer's texts are not black";
 
     for (const QSize inside : {QSize(800, window->inside.height() + 150), QSize(640, window->inside.height() + 40)}) {
         desktop->resize(window->id, inside.width(), inside.height());
@@ -414,10 +422,14 @@ TEST_P(DarkDesktopProgram, TheInstallersTextsStayBlackAndItsStatusBarFollowsTheB
             return sized && sized->inside.size() == inside;
         }, 5000);
         ASSERT_TRUE(sized && sized->inside.size() == inside) << describe(sized);
-        QThread::msleep(500);
         // The status text at the left end of the bottom edge, whatever the height.
-        const QList<QColor> bottom = desktop->pixels(window->id, QRect(2, inside.height() - 15, 250, 13));
-        EXPECT_GT(count(bottom, nearBlack), 30)
+        int statusPixels = 0;
+        waitFor([&] {
+            statusPixels = count(
+                desktop->pixels(window->id, QRect(2, inside.height() - 15, 250, 13)), nearBlack);
+            return statusPixels > 30;
+        }, 5000);
+        EXPECT_GT(statusPixels, 30)
             << "no status text along the bottom edge at " << inside.width() << "x" << inside.height();
     }
 }
