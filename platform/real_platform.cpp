@@ -302,7 +302,7 @@ private:
 struct RealPlatform::Impl {
     QtClock clock;
     DeferredSound output;
-    LoadAfterFirstFrame loader{output};
+    std::unique_ptr<LoadAfterFirstFrame> loader;
     SoundChannel sound{clock, [this](const QString& path) { return output.open(path); }, &output};
     QtMessageBoxes messages;
     QtLauncher launcher;
@@ -311,8 +311,10 @@ struct RealPlatform::Impl {
     MountedDrives drives;
 };
 
-RealPlatform::RealPlatform() : m_impl(std::make_unique<Impl>())
+RealPlatform::RealPlatform(SoundLoading loading) : m_impl(std::make_unique<Impl>())
 {
+    if (loading == SoundLoading::AfterFirstFrame)
+        m_impl->loader = std::make_unique<LoadAfterFirstFrame>(m_impl->output);
     m_services = std::make_unique<Services>(Services{
         m_impl->clock, m_impl->sound, m_impl->messages, m_impl->launcher, m_impl->screen,
         m_impl->random, m_impl->drives, QCoreApplication::applicationDirPath()});

@@ -12,7 +12,8 @@ int main(int argc, char* argv[])
     // name, which X11 would append to the window's own title.
     QApplication::setApplicationName(QStringLiteral("Belltrove!"));
     QApplication::setQuitOnLastWindowClosed(false);
-    platform::RealPlatform platform;
+    // The installer plays no sound: it leaves the sound server alone.
+    platform::RealPlatform platform(platform::SoundLoading::AtFirstSound);
     installer::SoundInstall program(platform.services(), [] { QCoreApplication::exit(0); });
     installer::Main(program);
     if (program.registry().programEnded())

@@ -6,6 +6,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/sound_server.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
@@ -71,6 +72,47 @@ TEST(GameProgramSound, SetupScreensSoundIsHeardWholeAlthoughAskedForBeforeTheOut
         << "the sink did not get every sample of _sw04.wav in order; it got "
         << std::count_if(recorded.begin(), recorded.end(), [](std::int16_t s) { return s != 0; })
         << " samples other than silence";
+}
+
+// Only a program that plays sounds connects to the sound server: the game, once its first
+// window is up, and not the installer, which plays none.
+TEST(ProgramsOnTheSoundServer, OnlyTheGameConnects)
+{
+    gamefolder::ReadyFolderCopy folder(true);
+    ASSERT_TRUE(folder.ok());
+    NullSinkServer server(22050, 1);
+    if (!server.whyNot().isEmpty())
+        GTEST_SKIP() << server.whyNot().toStdString();
+    const struct {
+        QString program;
+        bool connects;
+    } cases[] = {{QStringLiteral("belltrove game"), true},
+                 {QStringLiteral("belltrove sound install"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.start(folder.file(c.program), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        // Long enough for the game to connect on a loaded machine; the installer is given
+        // the same time to show that it does not.
+        QElapsedTimer waited;
+        waited.start();
+        QStringList clients;
+        while (!clients.contains(c.program) && waited.elapsed() < 5000) {
+            QTest::qWait(100);
+            clients = server.clientPrograms();
+        }
+        const bool running = program.state() == QProcess::Running;
+        program.terminate();
+        if (!program.waitForFinished(5000))
+            program.kill();
+        EXPECT_TRUE(running) << program.readAllStandardError().toStdString();
+        EXPECT_EQ(clients.contains(c.program), c.connects) << "connected: " << clients.join(", ").toStdString();
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -152,6 +153,23 @@ bool NullSinkServer::suspendSink(bool suspended) const
     pactl.start(QStringLiteral("pactl"), {QStringLiteral("--server=") + address(), QStringLiteral("suspend-sink"),
                                           QStringLiteral("belltrove"), suspended ? QStringLiteral("1") : QStringLiteral("0")});
     return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+}
+
+QStringList NullSinkServer::clientPrograms() const
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("--server=") + address(), QStringLiteral("list"), QStringLiteral("clients")});
+    if (!pactl.waitForFinished(5000))
+        return {};
+    QStringList programs;
+    static const QRegularExpression binary(QStringLiteral(R"re(application\.process\.binary = "([^"]*)")re"));
+    for (const QString& line : QString::fromLocal8Bit(pactl.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = binary.match(line);
+        if (match.hasMatch() && match.captured(1) != QLatin1String("pactl"))
+            programs << match.captured(1);
+    }
+    return programs;
 }
 
 QString NullSinkServer::recorder()

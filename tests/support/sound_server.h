@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace testsupport {
@@ -43,6 +44,10 @@ public:
     // Suspends the sink (it stops taking samples) or resumes it, as a device that stalls;
     // false when pactl failed.
     bool suspendSink(bool suspended) const;
+
+    // The programs connected to the server now, by their file names ("belltrove game"),
+    // pactl's own connection left out.
+    QStringList clientPrograms() const;
 
     // Records the sink's monitor, as raw samples of the sink's format, until stopRecording.
     bool startRecording();
