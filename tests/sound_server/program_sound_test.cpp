@@ -38,6 +38,35 @@ long findWhole(const std::vector<std::int16_t>& recorded, const std::vector<std:
     return -1;
 }
 
+// A program of a game folder started offscreen, its sound going to `server`.
+class ProgramOnServer {
+public:
+    ProgramOnServer(const QString& path, const NullSinkServer& server)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(path, {});
+    }
+    ~ProgramOnServer() { end(); }
+
+    bool started() { return m_process.waitForStarted(5000); }
+    // Ends the program; whether it was still running until then.
+    bool end()
+    {
+        const bool running = m_process.state() == QProcess::Running;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        return running;
+    }
+    std::string said() { return m_process.readAllStandardError().toStdString(); }
+
+private:
+    QProcess m_process;
+};
+
 // The setup screen's sound, asked for while the screen loads, reaches the sink whole.
 TEST(GameProgramSound, SetupScreensSoundIsHeardWholeAlthoughAskedForBeforeTheOutputIsLoaded)
 {
@@ -52,22 +81,14 @@ TEST(GameProgramSound, SetupScreensSoundIsHeardWholeAlthoughAskedForBeforeTheOut
         GTEST_SKIP() << "neither parec nor pacat is installed";
     ASSERT_TRUE(server.startRecording());
 
-    QProcess game;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    game.setProcessEnvironment(environment);
-    game.start(folder.file(QStringLiteral("belltrove game")), {});
-    ASSERT_TRUE(game.waitForStarted(5000));
+    ProgramOnServer game(folder.file(QStringLiteral("belltrove game")), server);
+    ASSERT_TRUE(game.started());
     // The sound is 150 ms long; an idle null sink may first play out a block of up to 2 s.
     QTest::qWait(3500);
-    const bool running = game.state() == QProcess::Running;
-    game.terminate();
-    if (!game.waitForFinished(5000))
-        game.kill();
+    const bool running = game.end();
     const std::vector<std::int16_t> recorded = server.stopRecording();
 
-    EXPECT_TRUE(running) << game.readAllStandardError().toStdString();
+    EXPECT_TRUE(running) << game.said();
     EXPECT_GE(findWhole(recorded, sound->samples), 0)
         << "the sink did not get every sample of _sw04.wav in order; it got "
         << std::count_if(recorded.begin(), recorded.end(), [](std::int16_t s) { return s != 0; })
@@ -90,13 +111,8 @@ TEST(ProgramsOnTheSoundServer, OnlyTheGameConnects)
                  {QStringLiteral("belltrove sound install"), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program.toStdString());
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(environment);
-        program.start(folder.file(c.program), {});
-        ASSERT_TRUE(program.waitForStarted(5000));
+        ProgramOnServer program(folder.file(c.program), server);
+        ASSERT_TRUE(program.started());
         // Long enough for the game to connect on a loaded machine; the installer is given
         // the same time to show that it does not.
         QElapsedTimer waited;
@@ -106,11 +122,8 @@ TEST(ProgramsOnTheSoundServer, OnlyTheGameConnects)
             QTest::qWait(100);
             clients = server.clientPrograms();
         }
-        const bool running = program.state() == QProcess::Running;
-        program.terminate();
-        if (!program.waitForFinished(5000))
-            program.kill();
-        EXPECT_TRUE(running) << program.readAllStandardError().toStdString();
+        const bool running = program.end();
+        EXPECT_TRUE(running) << program.said();
         EXPECT_EQ(clients.contains(c.program), c.connects) << "connected: " << clients.join(", ").toStdString();
     }
 }
