@@ -3,13 +3,17 @@
 
 #include "installer/soundset_files.h"
 #include "platform/sound_channel.h"
+#include "tests/support/fixtures.h"
+#include "tools/soundgen/demo_score.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <numbers>
+#include <optional>
 #include <string>
 
 using gamefolder::MonoSound;
@@ -28,6 +32,18 @@ constexpr double kLeastUnlikeness = 0.35;
 constexpr double kMostLoudnessSpreadDb = 6.0;
 
 constexpr int kRate = 22050;
+
+// What an audio engineer asks of the pitched demo sounds and of the interface sounds.
+constexpr double kMostCentsOutOfTune = 5.0;     // from equal temperament, A = 440 Hz
+constexpr double kFluteVibratoCents = 10.0;     // the flute's vibrato swings this far either side
+constexpr double kStringsChorusCents = 7.0;     // the strings' two outer voices lie this far off
+constexpr double kMostOffset = 0.002;           // of full scale
+constexpr double kMostUnharmonicDb = -60.0;     // of the whole energy, folded back from above half the rate
+constexpr double kMostOpeningDropDb = 6.0;      // the first 250 ms against the loudest 400 ms
+constexpr double kSmallSpeakerHz = 200.0;       // below this a laptop's speakers give little
+constexpr double kMostSmallSpeakerLossLu = 10.0;
+constexpr double kLongInterfaceSeconds = 0.5;   // an interface sound as long as a card's
+constexpr double kMostInterfaceAboveCardsLu = 2.0;
 
 MonoSound monoOf(const platform::DecodedSound& decoded)
 {
@@ -81,6 +97,13 @@ MonoSound joined(MonoSound first, const MonoSound& then)
     return first;
 }
 
+MonoSound scaled(MonoSound sound, double gain)
+{
+    for (double& s : sound.samples)
+        s *= gain;
+    return sound;
+}
+
 double unlikenessOf(const MonoSound& a, const MonoSound& b)
 {
     return gamefolder::unlikeness(gamefolder::openingPicture(a, kOpeningSeconds),
@@ -131,6 +154,116 @@ TEST(MomentaryLoudness, ReadsAReferenceToneAndJudgesAClickByWhatTheEarGathers)
     // The weighting hears the deep bass less and the highs more.
     EXPECT_LT(gamefolder::loudestMomentaryLoudness(tone(40, 2.0)), gamefolder::loudestMomentaryLoudness(tone(1000, 2.0)) - 2.0);
     EXPECT_GT(gamefolder::loudestMomentaryLoudness(tone(4000, 2.0)), gamefolder::loudestMomentaryLoudness(tone(1000, 2.0)) + 3.0);
+}
+
+// A tone of the given partials (frequency, amplitude) that dies away with `halfLife` (0 for
+// a steady one).
+MonoSound partials(std::initializer_list<std::pair<double, double>> parts, double seconds, double halfLife = 0)
+{
+    MonoSound sound{kRate, std::vector<double>(std::size_t(seconds * kRate), 0.0)};
+    for (std::size_t i = 0; i < sound.samples.size(); ++i) {
+        const double t = double(i) / kRate;
+        const double envelope = halfLife > 0 ? std::exp2(-t / halfLife) : 1.0;
+        for (const auto& [hz, amplitude] : parts)
+            sound.samples[i] += envelope * amplitude * std::sin(2.0 * std::numbers::pi * hz * t + 0.3);
+    }
+    return sound;
+}
+
+// A square wave at `hz` made of its odd harmonics: all of them below `upTo` Hz, folded back
+// from above half the rate as a naive oscillator does.
+MonoSound square(double hz, double seconds, double upTo)
+{
+    MonoSound sound{kRate, std::vector<double>(std::size_t(seconds * kRate), 0.0)};
+    for (int k = 1; k * hz < upTo; k += 2)
+        for (std::size_t i = 0; i < sound.samples.size(); ++i)
+            sound.samples[i] += 0.3 * 4.0 / (std::numbers::pi * k) * std::sin(2.0 * std::numbers::pi * k * hz * double(i) / kRate);
+    return sound;
+}
+
+TEST(PeakFrequency, ReadsAPitchToAFractionOfACentFromShortAndDecayingNotes)
+{
+    struct Case {
+        const char* what;
+        MonoSound sound;
+        double from, to, hz;
+    };
+    const double sharp = 261.63 * std::exp2(3.0 / 1200.0);
+    const Case cases[] = {
+        {"a steady tone over 200 ms", partials({{sharp, 0.3}}, 0.5), 0.1, 0.3, sharp},
+        {"a tone over 30 ms", partials({{sharp, 0.3}}, 0.5), 0.1, 0.13, sharp},
+        {"a tone with its harmonics, dying away", partials({{sharp, 0.3}, {2 * sharp, 0.2}, {3 * sharp, 0.1}}, 0.5, 0.05),
+         0.02, 0.3, sharp},
+        {"a chord tone a semitone under another", partials({{sharp, 0.2}, {sharp * std::exp2(1.0 / 12.0), 0.3}}, 0.5), 0.02,
+         0.3, sharp},
+    };
+    for (const Case& c : cases) {
+        const double read = gamefolder::peakFrequency(c.sound, c.from, c.to, 261.63, 60);
+        EXPECT_NEAR(gamefolder::centsBetween(read, c.hz), 0.0, 0.3) << c.what;
+    }
+    // Three voices 7 cents apart, which beat: their centre, wherever the stretch falls.
+    const double cents7 = std::exp2(7.0 / 1200.0);
+    const MonoSound chorus = partials({{sharp / cents7, 0.2}, {sharp, 0.2}, {sharp * cents7, 0.2}}, 1.0);
+    for (double from : {0.1, 0.3, 0.55})
+        EXPECT_NEAR(gamefolder::centsBetween(gamefolder::centreFrequency(chorus, from, from + 0.2, 261.63, 15), sharp), 0.0, 1.0)
+            << "a chorus read from " << from << " s";
+    // Nothing inside the range: no pitch rather than the edge of the range.
+    EXPECT_EQ(gamefolder::peakFrequency(partials({{440, 0.3}}, 0.5), 0.1, 0.3, 261.63, 60), 0.0);
+}
+
+TEST(UnharmonicShare, TellsAFoldedBackOscillatorFromABandLimitedOne)
+{
+    const double c6 = 1046.5;
+    EXPECT_LT(gamefolder::unharmonicShareDb(square(c6, 0.5, kRate / 2.0), 0.05, 0.45, {c6}, 25), -80.0);
+    // The same square with its harmonics up to eight times the rate, folded back as a naive
+    // oscillator makes them.
+    EXPECT_GT(gamefolder::unharmonicShareDb(square(c6, 0.5, 8.0 * kRate), 0.05, 0.45, {c6}, 25), -35.0);
+    // Dying away or not, a tone of whole harmonics stays clean.
+    EXPECT_LT(gamefolder::unharmonicShareDb(partials({{220, 0.3}, {440, 0.2}, {660, 0.1}}, 0.5, 0.15), 0.01, 0.45, {220}, 25),
+              -75.0);
+}
+
+TEST(CutsWhileRinging, FindsANoteCutOffButNotAFadeOrAnAttack)
+{
+    // A tone cut at its crest 300 ms in, with another note going on under it.
+    MonoSound cut = partials({{440, 0.2}}, 0.6);
+    for (std::size_t i = std::size_t(0.3 * kRate + 11); i < cut.samples.size(); ++i)
+        cut.samples[i] = 0.0;
+    MonoSound cutOverAnother = cut;
+    const MonoSound under = partials({{660, 0.3}}, 0.6);
+    for (std::size_t i = 0; i < cut.samples.size(); ++i)
+        cutOverAnother.samples[i] += under.samples[i];
+    MonoSound faded = partials({{440, 0.2}}, 0.6);
+    const std::size_t fadeFrom = std::size_t(0.3 * kRate), fade = std::size_t(0.005 * kRate);
+    for (std::size_t i = fadeFrom; i < faded.samples.size(); ++i)
+        faded.samples[i] *= i < fadeFrom + fade ? 1.0 - double(i - fadeFrom) / double(fade) : 0.0;
+
+    for (const MonoSound* sound : {&cut, &cutOverAnother}) {
+        const std::vector<double> cuts = gamefolder::cutsWhileRinging(*sound);
+        ASSERT_EQ(cuts.size(), 1u);
+        EXPECT_NEAR(cuts[0], 0.3, 0.002);
+    }
+    EXPECT_TRUE(gamefolder::cutsWhileRinging(faded).empty()) << "a 5 ms fade is no cut";
+    EXPECT_TRUE(gamefolder::cutsWhileRinging(knocks({0, 0.12})).empty()) << "knocks start at once but are not cut";
+    EXPECT_TRUE(gamefolder::cutsWhileRinging(noise(0.5)).empty());
+}
+
+TEST(HighPassAndOpening, HearWhatASmallSpeakerAndAQuickPlayerHear)
+{
+    const MonoSound low = tone(60, 1.0), middle = tone(1000, 1.0);
+    const auto loss = [](const MonoSound& s) {
+        return gamefolder::loudestMomentaryLoudness(s) - gamefolder::loudestMomentaryLoudness(gamefolder::highPassed(s, kSmallSpeakerHz));
+    };
+    EXPECT_GT(loss(low), 30.0);
+    EXPECT_NEAR(loss(middle), 0.0, 0.2);
+    // A sound that comes in only after 200 ms has a quiet opening; one that is there at once not.
+    EXPECT_NEAR(gamefolder::openingLoudness(middle, 0.25), gamefolder::loudestMomentaryLoudness(middle), 0.2);
+    EXPECT_LT(gamefolder::openingLoudness(joined(scaled(tone(1000, 0.2), 0), middle), 0.25),
+              gamefolder::loudestMomentaryLoudness(middle) - 6.0);
+    MonoSound offset = tone(1000, 1.0);
+    for (double& sample : offset.samples)
+        sample -= 0.01;
+    EXPECT_NEAR(gamefolder::dcOffset(offset), -0.01, 1e-4);
 }
 
 // --- the demo soundsets as the build made them -----------------------------------------------
@@ -227,6 +360,363 @@ TEST(DemoSoundsets, NoSoundOfACategoryIsMuchLouderThanAnother)
             << category.name.toStdString() << ": " << quietest << " at " << low << " LUFS, " << loudest << " at "
             << high << " LUFS";
     }
+}
+
+// --- the pitched demo sounds against the notes they are made of -------------------------------
+
+double equalTempered(int midi)
+{
+    return 440.0 * std::exp2((midi - 69) / 12.0);
+}
+
+// The score of a file of the Instruments or Chords soundset, from the generator's own table.
+std::optional<demo::Score> scoreOf(const QString& name)
+{
+    static const std::vector<demo::Score> instruments = demo::instrumentScores(), chords = demo::chordScores();
+    const int number = name.mid(name.size() - 6, 2).toInt();
+    if (name.startsWith(QLatin1String("INSTR")) && number >= 1 && number <= int(instruments.size()))
+        return instruments[std::size_t(number - 1)];
+    if (name.startsWith(QLatin1String("CHORD")) && number >= 1 && number <= int(chords.size()))
+        return chords[std::size_t(number - 1)];
+    return std::nullopt;
+}
+
+struct ScoredSound {
+    std::string name;
+    MonoSound sound;
+    demo::Score score;
+};
+
+std::vector<ScoredSound> scoredSounds()
+{
+    std::vector<ScoredSound> out;
+    for (const auto& [category, sounds] : demoSoundsets())
+        for (const CategorySound& s : sounds)
+            if (const auto score = scoreOf(s.name))
+                out.push_back({s.name.toStdString(), s.sound, *score});
+    return out;
+}
+
+// Where a note's pitch is read: past its attack and before its fade, at most 200 ms of it
+// (short enough that the strings' three voices read as one pitch, long enough to hold a
+// whole swing of the flute's vibrato).
+std::pair<double, double> steadyPart(const demo::ScoreNote& note)
+{
+    const double from = note.at + 0.02;
+    return {from, std::min(note.at + note.seconds - 0.02, from + 0.2)};
+}
+
+// Every note of every instrument and chord file sounds at its equal-tempered pitch, so the
+// notes of a chord agree with each other and a tune with itself.
+TEST(PitchedDemoSounds, EveryNoteIsInTuneWithEqualTemperament)
+{
+    const auto sounds = scoredSounds();
+    ASSERT_EQ(sounds.size(), 48u) << "the build has not assembled " BELLTROVE_CD_DIR;
+    double worst = 0;
+    std::string worstNote;
+    int measured = 0, tooClose = 0;
+    for (const ScoredSound& s : sounds)
+        for (const demo::ScoreNote& note : s.score.notes) {
+            const auto [from, to] = steadyPart(note);
+            if (to - from < 0.03) // too short to read; the same instrument's longer notes are read
+                continue;
+            // A stretch of T seconds parts two tones only 4 / T Hz apart; a chord tone closer to
+            // another is read where it sounds longer (a stab's tones again in the chord's body).
+            const bool crowded = std::any_of(s.score.notes.begin(), s.score.notes.end(), [&](const demo::ScoreNote& other) {
+                return other.midi != note.midi && other.at < to && other.at + other.seconds > from &&
+                       std::abs(equalTempered(other.midi) - equalTempered(note.midi)) < 4.0 / (to - from);
+            });
+            if (crowded) {
+                ++tooClose;
+                continue;
+            }
+            // The strings' three voices beat, so that a stretch longer than their first beat may
+            // show them as one peak or as several: their pitch is the centre they lie around.
+            const double bandHz = 2.5 / (to - from) + equalTempered(note.midi) * 0.006;
+            const double hz = s.score.timbre == synth::Timbre::Strings && to - from > 0.1
+                                  ? gamefolder::centreFrequency(s.sound, from, to, equalTempered(note.midi), bandHz)
+                                  : gamefolder::peakFrequency(s.sound, from, to, equalTempered(note.midi), 60);
+            const std::string what = s.name + " note " + std::to_string(note.midi) + " at " + std::to_string(note.at) + " s";
+            ASSERT_GT(hz, 0.0) << what << ": no peak near its pitch";
+            const double cents = gamefolder::centsBetween(hz, equalTempered(note.midi));
+            EXPECT_LE(std::abs(cents), kMostCentsOutOfTune) << what << " is " << cents << " cents off";
+            ++measured;
+            if (std::abs(cents) > std::abs(worst)) {
+                worst = cents;
+                worstNote = what;
+            }
+        }
+    std::printf("%d notes read (%d too close to another to read); the furthest off is %s at %+.1f cents\n", measured,
+                tooClose, worstNote.c_str(), worst);
+    EXPECT_GT(measured, 150);
+}
+
+// The flute's vibrato swings its pitch by about ten cents either way, never more.
+TEST(PitchedDemoSounds, FluteVibratoStaysWithinItsDepth)
+{
+    int tracked = 0;
+    for (const ScoredSound& s : scoredSounds()) {
+        if (s.score.timbre != synth::Timbre::Flute || s.name.rfind("INSTR", 0) != 0)
+            continue; // a chord's other notes stand too close to follow one pitch over 60 ms
+        for (const demo::ScoreNote& note : s.score.notes) {
+            if (note.seconds < 0.4)
+                continue;
+            double widest = 0;
+            for (double at = note.at + 0.02; at + 0.06 < note.at + note.seconds - 0.02; at += 0.02) {
+                const double hz = gamefolder::peakFrequency(s.sound, at, at + 0.06, equalTempered(note.midi), 300);
+                ASSERT_GT(hz, 0.0) << s.name << " at " << at << " s";
+                widest = std::max(widest, std::abs(gamefolder::centsBetween(hz, equalTempered(note.midi))));
+            }
+            // Two cents for what a 60 ms window reads of a pitch that moves.
+            EXPECT_LE(widest, kFluteVibratoCents + 2.0) << s.name << " note " << note.midi;
+            std::printf("%s note %d: the pitch swings up to %.1f cents\n", s.name.c_str(), note.midi, widest);
+            ++tracked;
+        }
+    }
+    EXPECT_GE(tracked, 3);
+}
+
+// The strings are three voices, one on the note and two about seven cents either side of it:
+// on a harmonic high enough to part them, each shows as a peak of its own.
+TEST(PitchedDemoSounds, StringsKeepTheirChorus)
+{
+    int checked = 0;
+    for (const ScoredSound& s : scoredSounds()) {
+        if (s.score.timbre != synth::Timbre::Strings || s.name.rfind("INSTR", 0) != 0)
+            continue; // a chord's other notes have harmonics in between
+        for (const demo::ScoreNote& note : s.score.notes) {
+            if (note.seconds < 0.45)
+                continue;
+            const double from = note.at + 0.05, to = note.at + note.seconds - 0.05;
+            // The harmonic on which the voices lie at least five bins of the stretch apart.
+            const double spacing = equalTempered(note.midi) * (std::exp2(kStringsChorusCents / 1200.0) - 1.0);
+            const int k = int(std::ceil(5.0 / (to - from) / spacing));
+            const double centre = k * equalTempered(note.midi);
+            const double centreLevel = gamefolder::levelAt(s.sound, from, to, centre);
+            for (double side : {-1.0, 1.0}) {
+                const std::string what = s.name + " note " + std::to_string(note.midi) + (side > 0 ? " upper" : " lower") + " voice";
+                const double expected = centre * std::exp2(side * kStringsChorusCents / 1200.0);
+                const double hz = gamefolder::peakFrequency(s.sound, from, to, expected, 3.0);
+                ASSERT_GT(hz, 0.0) << what << ": no voice there (harmonic " << k << ")";
+                EXPECT_NEAR(side * gamefolder::centsBetween(hz, centre), kStringsChorusCents, 1.5) << what;
+                EXPECT_GT(gamefolder::levelAt(s.sound, from, to, hz), centreLevel - 12.0) << what << " is missing";
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 3);
+}
+
+// The longest stretch of a score in which no note starts or ends.
+std::pair<double, double> longestSteadyStretch(const demo::Score& score)
+{
+    std::vector<double> edges;
+    for (const demo::ScoreNote& note : score.notes) {
+        edges.push_back(note.at);
+        edges.push_back(note.at + note.seconds);
+    }
+    std::sort(edges.begin(), edges.end());
+    std::pair<double, double> longest{0, 0};
+    for (std::size_t i = 0; i + 1 < edges.size(); ++i)
+        if (edges[i + 1] - edges[i] > longest.second - longest.first)
+            longest = {edges[i], edges[i + 1]};
+    return longest;
+}
+
+// Oscillators whose harmonics run on above half the rate fold them back onto frequencies that
+// are no harmonic of the note: a harsh, out-of-tune haze. Every sound made of whole harmonics
+// (the breathy flute and the inharmonic bells and bars apart) is measured in its longest
+// steady stretch; the cowbell on its two square tones.
+TEST(PitchedDemoSounds, NothingFoldsBackFromAboveHalfTheRate)
+{
+    using synth::Timbre;
+    const Timbre harmonic[] = {Timbre::Pluck, Timbre::Organ, Timbre::Brass, Timbre::Chip, Timbre::Strings};
+    struct Measured {
+        std::string name;
+        MonoSound sound;
+        double from, to;
+        std::vector<double> fundamentals;
+    };
+    std::vector<Measured> measured;
+    for (const ScoredSound& s : scoredSounds()) {
+        if (std::find(std::begin(harmonic), std::end(harmonic), s.score.timbre) == std::end(harmonic))
+            continue;
+        const auto [start, end] = longestSteadyStretch(s.score);
+        std::vector<double> fundamentals;
+        for (const demo::ScoreNote& note : s.score.notes)
+            if (note.at < end && note.at + note.seconds > start)
+                fundamentals.push_back(equalTempered(note.midi));
+        // Measured where the notes hold still: the swell and the release of a note (the
+        // strings' take 120 and 150 ms) spread its harmonics by a few hertz, and the fades
+        // at its end more. At most 200 ms, so that a quickly dying note is measured while it
+        // stands well above the floor of the file's 16 bits.
+        const double swell = s.score.timbre == Timbre::Strings ? 0.13 : 0.03;
+        const double release = s.score.timbre == Timbre::Strings ? 0.17 : 0.06;
+        const double from = start + swell;
+        measured.push_back({s.name, s.sound, from, std::min(end - release, from + 0.2), fundamentals});
+    }
+    for (const auto& [category, sounds] : demoSoundsets())
+        for (const CategorySound& s : sounds)
+            if (s.name == QLatin1String("DRUM04.wav"))
+                measured.push_back({"DRUM04.wav", s.sound, 0.01, 0.21, {synth::kCowbellHz[0], synth::kCowbellHz[1]}});
+    ASSERT_GE(measured.size(), 20u) << "the build has not assembled " BELLTROVE_CD_DIR;
+    double worst = -1000;
+    std::string worstName;
+    for (const Measured& m : measured) {
+        // 25 cents either side of a harmonic hold the strings' chorus and a note's own spread.
+        const double share = gamefolder::unharmonicShareDb(m.sound, m.from, m.to, m.fundamentals, 25);
+        EXPECT_LT(share, kMostUnharmonicDb) << m.name << ": " << share << " dB of its energy lies off its harmonics";
+        if (share > worst) {
+            worst = share;
+            worstName = m.name;
+        }
+    }
+    std::printf("%zu sounds measured; the most off the harmonics is %s at %.1f dB\n", measured.size(), worstName.c_str(), worst);
+}
+
+// --- every demo sound -----------------------------------------------------------------------
+
+TEST(DemoSoundsets, EverySoundIsHeardFromItsFirstNote)
+{
+    const auto categories = demoSoundsets();
+    ASSERT_FALSE(categories.empty()) << "the build has not assembled " BELLTROVE_CD_DIR;
+    for (const auto& [category, sounds] : categories) {
+        double worst = 1000;
+        std::string worstName;
+        for (const CategorySound& s : sounds) {
+            const double drop = gamefolder::loudestMomentaryLoudness(s.sound) - gamefolder::openingLoudness(s.sound, kOpeningSeconds);
+            EXPECT_LE(drop, kMostOpeningDropDb) << s.name.toStdString() << ": its first 250 ms are " << drop
+                                                << " dB under its loudest 400 ms";
+            if (-drop < worst) {
+                worst = -drop;
+                worstName = s.name.toStdString();
+            }
+        }
+        std::printf("%s: the quietest opening is %s, %.1f dB against its loudest part\n", category.name.toStdString().c_str(),
+                    worstName.c_str(), worst);
+    }
+}
+
+TEST(DemoSoundsets, EverySoundIsHeardOnSmallSpeakers)
+{
+    const auto categories = demoSoundsets();
+    ASSERT_FALSE(categories.empty()) << "the build has not assembled " BELLTROVE_CD_DIR;
+    for (const auto& [category, sounds] : categories)
+        for (const CategorySound& s : sounds) {
+            const double loss = gamefolder::loudestMomentaryLoudness(s.sound) -
+                                gamefolder::loudestMomentaryLoudness(gamefolder::highPassed(s.sound, kSmallSpeakerHz));
+            EXPECT_LE(loss, kMostSmallSpeakerLossLu) << s.name.toStdString() << " loses " << loss << " LU above 200 Hz";
+        }
+}
+
+// --- the interface sounds ---------------------------------------------------------------------
+
+std::map<QString, MonoSound> interfaceSounds()
+{
+    std::map<QString, MonoSound> out;
+    for (const QString& name : testsupport::kInterfaceSounds)
+        if (const auto decoded = platform::decodeWav(QStringLiteral(BELLTROVE_GAME_DIR "/") + name))
+            out[name] = monoOf(*decoded);
+    return out;
+}
+
+// Every shipped sound, interface and demo: an offset left in a file clicks when the sound is
+// cut, and costs headroom.
+TEST(ShippedSounds, NoneHasAnOffset)
+{
+    std::vector<std::pair<std::string, MonoSound>> all;
+    for (const auto& [name, sound] : interfaceSounds())
+        all.emplace_back(name.toStdString(), sound);
+    for (const auto& [category, sounds] : demoSoundsets())
+        for (const CategorySound& s : sounds)
+            all.emplace_back(s.name.toStdString(), s.sound);
+    ASSERT_EQ(all.size(), 13u + 4u * 24u) << "the build has not assembled the game and CD folders";
+    for (const auto& [name, sound] : all)
+        EXPECT_LT(std::abs(gamefolder::dcOffset(sound)), kMostOffset) << name;
+}
+
+// A note that is still ringing ends with a short fade, in the interface sounds and in the
+// instruments and chords alike.
+TEST(ShippedSounds, NoNoteIsCutWhileRinging)
+{
+    std::vector<std::pair<std::string, MonoSound>> all;
+    for (const auto& [name, sound] : interfaceSounds())
+        all.emplace_back(name.toStdString(), sound);
+    for (const ScoredSound& s : scoredSounds())
+        all.emplace_back(s.name, s.sound);
+    ASSERT_EQ(all.size(), 13u + 48u);
+    for (const auto& [name, sound] : all)
+        for (double at : gamefolder::cutsWhileRinging(sound))
+            ADD_FAILURE() << name << " is cut while it rings at " << at << " s";
+}
+
+TEST(InterfaceSounds, ListOpeningIsApartFromTheSwitches)
+{
+    const auto sounds = interfaceSounds();
+    ASSERT_EQ(sounds.size(), 13u);
+    // Cards need only part from each other when heard one after the other; an interface
+    // sound heard on its own must be known at once, so it lies clearly further from the
+    // others: more than two openings on the same first note moving the same way (0.6).
+    constexpr double kClearlyApart = 0.75;
+    const MonoSound& list = sounds.at(QStringLiteral("_sw03.wav"));
+    for (const char* other : {"_sw01.wav", "_sw02.wav", "_sw04.wav"}) {
+        const double measured = unlikenessOf(list, sounds.at(QString::fromLatin1(other)));
+        EXPECT_GE(measured, kClearlyApart) << "_sw03.wav and " << other << " sound alike";
+        std::printf("_sw03.wav and %s: %.2f apart\n", other, measured);
+    }
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// The shuffle plays while the cards fly: a soft swish that sweeps, neither a hiss nor the
+// loudest sound of the game.
+TEST(InterfaceSounds, ShuffleIsASoftFilteredSweep)
+{
+    const auto sounds = interfaceSounds();
+    ASSERT_EQ(sounds.size(), 13u);
+    const MonoSound& shuffle = sounds.at(QStringLiteral("_shuff1.wav"));
+    std::vector<double> others;
+    for (const auto& [name, sound] : sounds)
+        if (name != QLatin1String("_shuff1.wav") && name != QLatin1String("_silent.wav"))
+            others.push_back(gamefolder::loudestMomentaryLoudness(sound));
+    const double loudness = gamefolder::loudestMomentaryLoudness(shuffle);
+    EXPECT_LE(loudness, medianOf(others)) << "the shuffle is louder than most interface sounds";
+    const double above = gamefolder::shareAbove(shuffle, 5000);
+    EXPECT_LT(above, 0.05) << "a hiss: " << 100 * above << " % of its energy lies above 5 kHz";
+    const double length = double(shuffle.samples.size()) / shuffle.rate;
+    const double early = gamefolder::spectralCentroid(shuffle, 0.05 * length, 0.35 * length);
+    const double late = gamefolder::spectralCentroid(shuffle, 0.6 * length, 0.9 * length);
+    EXPECT_GT(std::max(early, late) / std::min(early, late), 1.5) << "no sweep: from " << early << " Hz to " << late << " Hz";
+    std::printf("_shuff1.wav: %.1f LUFS (the others' median %.1f), %.1f %% above 5 kHz, from %.0f Hz to %.0f Hz\n",
+                loudness, medianOf(others), 100 * above, early, late);
+}
+
+// The long interface sounds come between the cards: no louder than the cards themselves.
+TEST(InterfaceSounds, LongOnesAreNoLouderThanTheCards)
+{
+    const auto sounds = interfaceSounds();
+    ASSERT_EQ(sounds.size(), 13u);
+    std::vector<double> cards;
+    for (const auto& [category, categorySounds] : demoSoundsets())
+        for (const CategorySound& s : categorySounds)
+            cards.push_back(gamefolder::loudestMomentaryLoudness(s.sound));
+    ASSERT_FALSE(cards.empty());
+    const double cardLoudness = medianOf(cards);
+    int long_ = 0;
+    for (const auto& [name, sound] : sounds) {
+        if (double(sound.samples.size()) / sound.rate < kLongInterfaceSeconds)
+            continue;
+        const double loudness = gamefolder::loudestMomentaryLoudness(sound);
+        EXPECT_LE(loudness, cardLoudness + kMostInterfaceAboveCardsLu)
+            << name.toStdString() << " at " << loudness << " LUFS, the cards at " << cardLoudness;
+        std::printf("%s: %.1f LUFS against the cards' %.1f\n", name.toStdString().c_str(), loudness, cardLoudness);
+        ++long_;
+    }
+    EXPECT_GE(long_, 3);
 }
 
 } // namespace

@@ -29,9 +29,14 @@ struct Failure {
     std::string what;
 };
 
-void save(const QString& path, Buffer sound, double minSeconds, double maxSeconds, double peak = 0.5)
+// The interface sounds are brought to the loudness of the cards' sounds, so that none of them,
+// long or short, stands out over a card; their peaks stay clear of clipping.
+constexpr double kInterfaceLoudness = -20.0;
+
+void save(const QString& path, Buffer sound, double minSeconds, double maxSeconds, double peak = 0.5,
+          double loudness = kInterfaceLoudness)
 {
-    finish(sound, minSeconds, maxSeconds, peak);
+    finishAtLoudness(sound, minSeconds, maxSeconds, loudness, peak);
     if (!writeWav(path.toStdString(), sound))
         throw Failure{"cannot write " + path.toStdString()};
 }
@@ -57,7 +62,8 @@ void writeInterfaceSounds(const QDir& dir)
     // "_sw01" goes up (a switch on, a count raised), "_sw02" comes down.
     save(out("_sw01.wav"), sequence(Timbre::Marimba, {79, 84}, 0.045, 0.1), 0.1, 0.18);
     save(out("_sw02.wav"), sequence(Timbre::Marimba, {84, 79}, 0.045, 0.1), 0.1, 0.18);
-    save(out("_sw03.wav"), sequence(Timbre::Glock, {79, 86}, 0.05, 0.1), 0.1, 0.2, 0.4);
+    // "_sw03" (a list opens) lies below the others: two soft kalimba notes rising a fifth.
+    save(out("_sw03.wav"), sequence(Timbre::Kalimba, {67, 74}, 0.05, 0.1), 0.1, 0.2, 0.4);
     save(out("_sw04.wav"), woodblock(1100), 0.08, 0.15);
 
     save(out("_begin.wav"), sequence(Timbre::Bell, {60, 64, 67, 72}, 0.12, 0.6), 0.5, 1.2, 0.55);
@@ -68,14 +74,10 @@ void writeInterfaceSounds(const QDir& dir)
     mixAt(match, note(Timbre::Bell, noteHz(84), 0.5), 0.18, 0.4);
     save(out("_match1.wav"), match, 0.4, 0.8, 0.5);
 
-    // The shuffle: a swish of noise that rises, and a riffle of card edges.
-    Buffer swish = noise(0.5, 3);
-    for (std::size_t i = 0; i < swish.size(); ++i) {
-        const double t = double(i) / kRate;
-        swish[i] *= float(std::sin(std::numbers::pi * t / 0.5) * (0.3 + t));
-    }
-    mixAt(swish, sequence(Timbre::Glock, {79, 74}, 0.2, 0.25), 0.05, 0.3);
-    save(out("_shuff1.wav"), swish, 0.3, 0.6, 0.4);
+    // The shuffle: a soft swish of air that rises as the cards fly, noise through a band-pass
+    // that sweeps up from 350 Hz to 2.2 kHz and a low-pass that keeps it from hissing.
+    Buffer swish = sweptNoise(0.5, 350, 2200, 3);
+    save(out("_shuff1.wav"), swish, 0.3, 0.6, 0.4, kInterfaceLoudness - 3.0);
     Buffer riffle;
     for (int i = 0; i < 14; ++i)
         mixAt(riffle, rimshot(), 0.03 * i, 0.25 + 0.05 * (i % 3));
@@ -110,22 +112,11 @@ struct Soundset {
     std::vector<Buffer> sounds;
 };
 
-// A note that ends after `seconds` even if it would ring on: damped over 15 ms, as a player
-// stops a string, rather than cut with a click.
-Buffer stopped(Timbre timbre, int midiNote, double seconds)
-{
-    Buffer played = note(timbre, noteHz(midiNote), seconds);
-    const std::size_t damp = std::min<std::size_t>(played.size(), std::size_t(frames(0.015)));
-    for (std::size_t i = 0; i < damp; ++i)
-        played[played.size() - 1 - i] *= float(i) / float(damp);
-    return played;
-}
-
 Buffer render(const demo::Score& score)
 {
     Buffer out;
     for (const demo::ScoreNote& n : score.notes)
-        mixAt(out, stopped(score.timbre, n.midi, n.seconds), n.at);
+        mixAt(out, note(score.timbre, noteHz(n.midi), n.seconds), n.at);
     return out;
 }
 

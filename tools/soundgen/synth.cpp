@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 namespace synth {
@@ -81,12 +82,65 @@ Buffer additive(double hz, double seconds, const std::vector<double>& ratios,
     return b;
 }
 
-// Attack, sustain and release: an instrument that holds its note.
+// Attack, sustain and release: an instrument that holds its note. A short note swells and
+// dies away more quickly, so that it still reaches its full level: a stab of 50 ms is as
+// loud as the chord it announces.
 double held(double t, double seconds, double attack, double release)
 {
+    attack = std::min(attack, 0.2 * seconds);
+    release = std::min(release, 0.3 * seconds);
     const double rise = std::min(1.0, t / attack);
     const double fall = std::clamp((seconds - t) / release, 0.0, 1.0);
     return rise * fall;
+}
+
+// The phase delay, in samples, of the first-order all-pass (c + 1/z) / (1 + c/z) at `w`
+// radians per sample.
+double allPassDelay(double c, double w)
+{
+    const std::complex<double> z = std::polar(1.0, -w);
+    return -std::arg((c + z) / (1.0 + c * z)) / w;
+}
+
+// The all-pass coefficient whose phase delay at `w` is `delay` samples (0.1 .. 1.1): the
+// delay falls as the coefficient rises.
+double allPassFor(double delay, double w)
+{
+    double low = -0.99, high = 0.99;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (low + high) / 2;
+        (allPassDelay(mid, w) > delay ? low : high) = mid;
+    }
+    return (low + high) / 2;
+}
+
+// The sum of a pulse wave's harmonics below `limit` Hz, at `cycles` periods from its start,
+// each weighted as a gentle one-pole low-pass at `soften` Hz would: a pulse with no edges
+// sharper than the rate can carry, so nothing folds back, and no offset.
+double bandLimitedPulse(double hz, double cycles, double duty, double limit, double soften)
+{
+    double s = 0;
+    const double phase = cycles - duty / 2;
+    for (int k = 1; k * hz < limit; ++k) {
+        const double gain = 4.0 / (std::numbers::pi * k) * std::sin(std::numbers::pi * k * duty);
+        s += gain * std::cos(kTwoPi * k * phase) / std::hypot(1.0, k * hz / soften);
+    }
+    return s;
+}
+
+// Harmonics stop well short of half the rate, so that the top of a tone is not a thin line
+// against the edge of what the file can hold.
+constexpr double kHighestPartial = 0.45 * kRate;
+
+// A short fade at the end of every note, so that one stopped while it still rings does not
+// click; a raised cosine, with no corner for the ear to hear.
+void fadeEnd(Buffer& b, double seconds)
+{
+    const std::size_t length = std::min(b.size(), std::size_t(frames(seconds)));
+    for (std::size_t i = 0; i < length; ++i) {
+        const double x = double(i) / double(length);
+        b[b.size() - 1 - i] *= float(0.5 - 0.5 * std::cos(std::numbers::pi * x));
+    }
 }
 
 } // namespace
@@ -119,22 +173,40 @@ Buffer note(Timbre timbre, double hz, double seconds, double level)
         b = additive(hz, seconds, {1.0, 5.4, 11.1}, {1.0, 0.25, 0.06}, {0.2, 0.03, 0.01}, 0.001);
         break;
     case Timbre::Pluck: {
-        // Karplus-Strong: a burst of noise in a delay line that loses its highs each round.
-        const int period = std::max(2, int(std::lround(kRate / hz)));
+        // Karplus-Strong: a burst of noise circulates in a loop that loses its highs each
+        // round. The loop is exactly one period of the note long: whole samples, the half
+        // sample of the averaging filter, and an all-pass tuned at the note's own frequency for
+        // the fraction left over (a loop of whole samples alone plays up to 50 cents sharp).
+        const double period = kRate / hz;
+        const int whole = std::max(1, int(std::floor(period - 0.6)));
+        const double w = kTwoPi * hz / kRate;
+        const double c = allPassFor(period - 0.5 - whole, w);
         Lcg rng{unsigned(hz * 1000)};
-        std::vector<float> line(static_cast<std::size_t>(period));
-        for (float& s : line)
-            s = rng.next();
+        std::vector<double> burst(std::size_t(whole) + 1);
+        double mean = 0;
+        for (double& x : burst) {
+            x = rng.next();
+            mean += x;
+        }
+        // The burst's own mean would circulate for ever as an offset.
+        mean /= double(burst.size());
         b.assign(std::size_t(frames(seconds)), 0.0f);
-        std::size_t pos = 0;
-        for (float& s : b) {
-            const std::size_t nextPos = (pos + 1) % line.size();
-            const float out = line[pos];
-            line[pos] = 0.996f * 0.5f * (line[pos] + line[nextPos]);
-            s = out;
-            pos = nextPos;
+        std::vector<double> y(b.size(), 0.0);
+        double apIn = 0, apOut = 0;
+        for (std::size_t n = 0; n < y.size(); ++n) {
+            double fed = 0;
+            if (n >= std::size_t(whole) + 1) {
+                const double averaged = 0.5 * (y[n - std::size_t(whole)] + y[n - std::size_t(whole) - 1]);
+                const double out = c * averaged + apIn - c * apOut;
+                apIn = averaged;
+                apOut = out;
+                fed = 0.996 * out;
+            }
+            y[n] = (n < burst.size() ? burst[n] - mean : 0.0) + fed;
+            b[n] = float(y[n]);
         }
         lowPass(b, std::min(6000.0, hz * 8));
+        highPass(b, 20); // what is left of an offset
         break;
     }
     case Timbre::Organ:
@@ -154,10 +226,13 @@ Buffer note(Timbre timbre, double hz, double seconds, double level)
         b.assign(std::size_t(frames(seconds)), 0.0f);
         Buffer breath = noise(seconds, unsigned(hz));
         bandPass(breath, std::min(hz * 2, 4500.0), 4); // the filter holds steady up to about a fifth of the rate
+        // The vibrato swings the frequency (not the phase, whose swing would grow with time)
+        // by kFluteVibratoCents either side at 5 Hz, and sets in only once a note is held.
+        double phase = 0;
         for (std::size_t i = 0; i < b.size(); ++i) {
             const double t = double(i) / kRate;
-            const double vibrato = 1.0 + 0.006 * std::sin(kTwoPi * 5.0 * t) * std::min(1.0, t / 0.3);
-            const double phase = kTwoPi * hz * vibrato * t;
+            const double depth = kFluteVibratoCents / 1200.0 * std::clamp((t - 0.15) / 0.2, 0.0, 1.0);
+            phase += kTwoPi * hz * std::exp2(depth * std::sin(kTwoPi * 5.0 * t)) / kRate;
             const double s = std::sin(phase) + 0.15 * std::sin(2 * phase) + 0.05 * std::sin(3 * phase);
             b[i] = float((s + 0.3 * breath[i]) * held(t, seconds, 0.06, 0.1));
         }
@@ -165,35 +240,41 @@ Buffer note(Timbre timbre, double hz, double seconds, double level)
     }
     case Timbre::Brass: {
         b.assign(std::size_t(frames(seconds)), 0.0f);
-        // A band-limited sawtooth whose brightness follows the swell of the note.
+        // A band-limited sawtooth whose brightness follows the swell of the note: each
+        // harmonic fades in and out as the swell passes it, rather than switching.
         for (std::size_t i = 0; i < b.size(); ++i) {
             const double t = double(i) / kRate;
             const double env = held(t, seconds, 0.05, 0.12);
-            const int harmonics = std::max(1, std::min(int(kRate / 2 / hz) - 1, int(2 + 10 * env)));
+            const double bright = 2 + 10 * env;
             double s = 0;
-            for (int k = 1; k <= harmonics; ++k)
-                s += std::sin(kTwoPi * hz * k * t) / k;
+            for (int k = 1; k * hz < kHighestPartial && k < bright + 1; ++k)
+                s += std::min(1.0, bright + 1 - k) * std::sin(kTwoPi * hz * k * t) / k;
             b[i] = float(s * env);
         }
         break;
     }
-    case Timbre::Chip:
+    case Timbre::Chip: {
+        // The square-ish 25 % pulse of an old game machine, built of its harmonics below
+        // kHighestPartial: a pulse drawn sample by sample folds its upper harmonics back
+        // across the band, and carries an offset of half its level.
         b.assign(std::size_t(frames(seconds)), 0.0f);
         for (std::size_t i = 0; i < b.size(); ++i) {
             const double t = double(i) / kRate;
-            const double s = std::fmod(hz * t, 1.0) < 0.25 ? 1.0 : -1.0;
+            const double s = bandLimitedPulse(hz, std::fmod(hz * t, 1.0), 0.25, kHighestPartial, 5000);
             b[i] = float(0.5 * s * held(t, seconds, 0.005, 0.05) * decay(t, 0.5));
         }
-        lowPass(b, 5000);
         break;
+    }
     case Timbre::Strings: {
         b.assign(std::size_t(frames(seconds)), 0.0f);
-        const double detune[] = {1.0, 1.004, 0.996};
+        // Three voices, one on the note and two kStringsChorusCents either side: a section,
+        // not one player.
+        const double detune[] = {1.0, std::exp2(kStringsChorusCents / 1200.0), std::exp2(-kStringsChorusCents / 1200.0)};
         for (std::size_t i = 0; i < b.size(); ++i) {
             const double t = double(i) / kRate;
             double s = 0;
             for (double d : detune)
-                for (int k = 1; k <= 8 && hz * k < kRate / 2.0; ++k)
+                for (int k = 1; k <= 8 && hz * d * k < kHighestPartial; ++k)
                     s += std::sin(kTwoPi * hz * d * k * t + k) / (k * 1.5);
             b[i] = float(s * held(t, seconds, 0.12, 0.15));
         }
@@ -201,6 +282,7 @@ Buffer note(Timbre timbre, double hz, double seconds, double level)
         break;
     }
     }
+    fadeEnd(b, std::min(0.015, seconds / 4));
     for (float& s : b)
         s *= float(level);
     return b;
@@ -222,8 +304,15 @@ Buffer kick(double seconds)
     for (std::size_t i = 0; i < b.size(); ++i) {
         const double t = double(i) / kRate;
         phase += kTwoPi * (45 + 110 * decay(t, 0.03)) / kRate;
-        b[i] = float(std::sin(phase) * decay(t, 0.09));
+        // The drum's body, and an overtone a little over two octaves up that a small speaker,
+        // which gives nothing of the body, still plays.
+        b[i] = float(std::sin(phase) * decay(t, 0.09) + 0.4 * std::sin(4.3 * phase) * decay(t, 0.03));
     }
+    // The beater's click on the skin.
+    Buffer click = noise(0.03, 5);
+    bandPass(click, 3000, 1.0);
+    for (std::size_t i = 0; i < click.size(); ++i)
+        b[i] += float(0.9 * click[i] * decay(double(i) / kRate, 0.004));
     return b;
 }
 
@@ -275,10 +364,14 @@ Buffer tom(double hz, double seconds)
 
 Buffer cowbell()
 {
+    // Two square tones, built of their odd harmonics below kHighestPartial so that none folds
+    // back, rung through a band-pass.
     Buffer b(std::size_t(frames(0.35)));
     for (std::size_t i = 0; i < b.size(); ++i) {
         const double t = double(i) / kRate;
-        const double s = (std::fmod(540 * t, 1.0) < 0.5 ? 1 : -1) + (std::fmod(800 * t, 1.0) < 0.5 ? 1 : -1);
+        double s = 0;
+        for (double hz : kCowbellHz)
+            s += bandLimitedPulse(hz, std::fmod(hz * t, 1.0), 0.5, kHighestPartial, 1e9);
         b[i] = float(0.5 * s * decay(t, 0.06));
     }
     bandPass(b, 1300, 2);
@@ -333,6 +426,23 @@ Buffer conga(double hz)
 Buffer claves()
 {
     return additive(2500, 0.25, {1.0}, {1.0}, {0.03}, 0.0005);
+}
+
+Buffer sweptNoise(double seconds, double fromHz, double toHz, unsigned seed)
+{
+    Buffer b = noise(seconds, seed);
+    double low = 0, band = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const double t = double(i) / kRate;
+        const double centre = fromHz * std::pow(toHz / fromHz, t / seconds);
+        const double f = 2.0 * std::sin(std::numbers::pi * centre / kRate);
+        low += f * band;
+        const double high = b[i] - low - band / 1.5;
+        band += f * high;
+        b[i] = float(band * std::sin(std::numbers::pi * t / seconds));
+    }
+    lowPass(b, std::max(fromHz, toHz) * 1.4);
+    return b;
 }
 
 void mixAt(Buffer& into, const Buffer& part, double atSeconds, double gain)
@@ -395,25 +505,11 @@ struct Biquad {
 
 } // namespace
 
-void finish(Buffer& sound, double minSeconds, double maxSeconds, double peak)
-{
-    const float loudest = trimTail(sound);
-    if (loudest > 0) {
-        // Scale to the peak, but hold sustained sounds (organ, brass) back to about -18 dBFS
-        // so that no card of a set is much louder than the others.
-        double energy = 0;
-        for (float s : sound)
-            energy += double(s) * s;
-        const double rms = std::sqrt(energy / double(std::max<std::size_t>(1, sound.size())));
-        const double gain = std::min(peak / loudest, 0.125 / std::max(rms, 1e-9));
-        for (float& s : sound)
-            s *= float(gain);
-    }
-    fadeAndFit(sound, minSeconds, maxSeconds);
-}
-
 double finishAtLoudness(Buffer& sound, double minSeconds, double maxSeconds, double loudness, double peak)
 {
+    // An offset (a word from the speech synthesizer may carry one) clicks when a sound is cut,
+    // and costs headroom; a high-pass far below anything heard takes it out.
+    highPass(sound, 10);
     if (trimTail(sound) <= 0) {
         fadeAndFit(sound, minSeconds, maxSeconds);
         return -200.0;
