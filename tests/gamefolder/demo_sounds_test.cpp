@@ -418,7 +418,9 @@ TEST(PitchedDemoSounds, EveryNoteIsInTuneWithEqualTemperament)
     for (const ScoredSound& s : sounds)
         for (const demo::ScoreNote& note : s.score.notes) {
             const auto [from, to] = steadyPart(note);
-            if (to - from < 0.03) // too short to read; the same instrument's longer notes are read
+            // Too short to read (under 30 ms, or under four periods, which would not part the
+            // note from its own second harmonic); the same instrument's longer notes are read.
+            if (to - from < std::max(0.03, 4.0 / equalTempered(note.midi)))
                 continue;
             // A stretch of T seconds parts two tones only 4 / T Hz apart; a chord tone closer to
             // another is read where it sounds longer (a stab's tones again in the chord's body).

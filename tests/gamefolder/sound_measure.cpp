@@ -261,11 +261,12 @@ double peakFrequency(const MonoSound& sound, double from, double to, double hz, 
     const std::vector<double> x = windowedStretch(sound, from, to, hann);
     if (x.size() < 16)
         return 0.0;
-    // A grid an eighth of a bin fine finds the peaks; the strongest inside the range is then
-    // narrowed down by golden-section search on the continuous spectrum.
+    // A grid an eighth of a bin fine (finer where the range is narrower than a few bins) finds
+    // the peaks; the strongest inside the range is then narrowed down by golden-section search
+    // on the continuous spectrum.
     const double bin = double(sound.rate) / double(x.size());
     const double low = hz * std::exp2(-rangeCents / 1200.0), high = hz * std::exp2(rangeCents / 1200.0);
-    const double step = bin / 8.0;
+    const double step = std::min(bin / 8.0, (high - low) / 32.0);
     std::vector<double> grid;
     for (double f = low; f <= high; f += step)
         grid.push_back(magnitudeAt(x, sound.rate, f));

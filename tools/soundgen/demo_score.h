@@ -47,7 +47,7 @@ inline std::vector<Score> instrumentScores()
         double beat; // each instrument plays at its own pace
     };
     const Voice voices[] = {{Timbre::Bell, 77, 0.09},  {Timbre::Marimba, 60, 0.07}, {Timbre::Pluck, 57, 0.11},
-                            {Timbre::Organ, 64, 0.08}, {Timbre::Flute, 79, 0.12},   {Timbre::Brass, 50, 0.1},
+                            {Timbre::Organ, 64, 0.08}, {Timbre::Flute, 79, 0.12},   {Timbre::Brass, 48, 0.07},
                             {Timbre::Chip, 72, 0.06},  {Timbre::Strings, 67, 0.13}};
     // Each instrument plays three tunes that part at once, since a quick player hears only
     // the first quarter of a second: a held note on the root, a quick run up from the octave
@@ -64,8 +64,10 @@ inline std::vector<Score> instrumentScores()
     return scores;
 }
 
-// How a chord is played, told apart by its rhythm within the first quarter second.
-enum class Play { Held, TwoStabs, ThreeStabs, Tremolo, BassFirst, Strum, StrumDownUp, RollUp, RollDown };
+// How a chord is played, told apart by its rhythm within the first quarter second. Every
+// opening is played at full strength: a stab, a lone octave or the first tone of a roll is
+// as loud as the chord it leads to.
+enum class Play { Held, TwoStabs, ThreeStabs, Tremolo, BassFirst, Strum, StrumDownUp, RollUp, RollDown, Pickup, StabRoll };
 
 inline Score chord(synth::Timbre timbre, int root, const std::vector<int>& steps, Play play)
 {
@@ -119,6 +121,15 @@ inline Score chord(synth::Timbre timbre, int root, const std::vector<int>& steps
     case Play::RollDown:
         spread(downwards, 0, 0.075, 1.0);
         break;
+    case Play::Pickup:
+        // The octave alone, then the chord under it.
+        score.notes.push_back({root + 12, 0, 0.1});
+        block(0.1, 0.9);
+        break;
+    case Play::StabRoll:
+        block(0, 0.08);
+        spread(withOctave, 0.12, 0.04, 0.88);
+        break;
     }
     return score;
 }
@@ -132,7 +143,9 @@ inline std::vector<Score> chordScores()
                            minorSeventh = {0, 3, 7, 10};
     // Eight kinds of chord, each three times on different instruments. The table was chosen
     // so that every two chords part within their first quarter second, which is all a quick
-    // player hears of them: in instrument, register or how they are played.
+    // player hears of them: in instrument, register or how they are played (the roots and the
+    // ways of playing were set by searching for the table whose closest two openings lie
+    // furthest apart).
     struct ChordSound {
         const std::vector<int>& steps;
         Timbre timbre;
@@ -140,24 +153,24 @@ inline std::vector<Score> chordScores()
         Play play;
     };
     const ChordSound table[] = {
-        {major, Timbre::Pluck, 74, Play::BassFirst},
-        {major, Timbre::Glock, 50, Play::Held},
+        {major, Timbre::Pluck, 69, Play::RollDown},
+        {major, Timbre::Glock, 55, Play::Pickup},
         {major, Timbre::Kalimba, 69, Play::RollDown},
-        {minor, Timbre::Brass, 69, Play::TwoStabs},
+        {minor, Timbre::Brass, 71, Play::StabRoll},
         {minor, Timbre::Marimba, 64, Play::RollUp},
         {minor, Timbre::Flute, 60, Play::Tremolo},
-        {diminished, Timbre::Brass, 64, Play::ThreeStabs},
+        {diminished, Timbre::Brass, 58, Play::ThreeStabs},
         {diminished, Timbre::Marimba, 74, Play::RollUp},
         {diminished, Timbre::Kalimba, 74, Play::RollDown},
         {augmented, Timbre::Kalimba, 69, Play::TwoStabs},
-        {augmented, Timbre::Flute, 50, Play::ThreeStabs},
-        {augmented, Timbre::Chip, 69, Play::Tremolo},
-        {suspended, Timbre::Strings, 74, Play::StrumDownUp},
-        {suspended, Timbre::Pluck, 74, Play::TwoStabs},
+        {augmented, Timbre::Flute, 48, Play::ThreeStabs},
+        {augmented, Timbre::Chip, 60, Play::Pickup},
+        {suspended, Timbre::Strings, 63, Play::Pickup},
+        {suspended, Timbre::Pluck, 67, Play::Pickup},
         {suspended, Timbre::Glock, 74, Play::ThreeStabs},
         {seventh, Timbre::Strings, 74, Play::Tremolo},
         {seventh, Timbre::Brass, 74, Play::RollDown},
-        {seventh, Timbre::Bell, 69, Play::BassFirst},
+        {seventh, Timbre::Bell, 60, Play::BassFirst},
         {majorSeventh, Timbre::Organ, 69, Play::RollDown},
         {majorSeventh, Timbre::Pluck, 74, Play::RollDown},
         {majorSeventh, Timbre::Marimba, 60, Play::RollDown},
