@@ -28,6 +28,10 @@ constexpr double kOpeningSeconds = 0.25;
 // noise that differ only in a thump below 150 Hz about 0.33; a change of pitch by a third,
 // of timbre or of rhythm measures 0.45 and more.
 constexpr double kLeastUnlikeness = 0.35;
+// How far apart the closest two openings of each synthesized set lie.
+constexpr double kInstrumentsClosest = 0.49;
+constexpr double kChordsClosest = 0.59;
+constexpr double kDrumsClosest = 0.47;
 // The loudest and the quietest sound of a category, in momentary loudness.
 constexpr double kMostLoudnessSpreadDb = 6.0;
 
@@ -332,6 +336,14 @@ TEST(DemoSoundsets, EveryTwoSoundsOfACategoryDifferWithinTheirOpening)
             }
         std::printf("%s: the closest openings are %s (%.2f)\n", category.name.toStdString().c_str(),
                     closestPair.c_str(), closest);
+        // The synthesized sets were laid out so that their closest two openings lie this far
+        // apart at least; a change to them may move pairs apart, not closer.
+        const std::map<QString, double> laidOut = {{QStringLiteral("Instruments"), kInstrumentsClosest},
+                                                   {QStringLiteral("Chords"), kChordsClosest},
+                                                   {QStringLiteral("Drums and Percussion"), kDrumsClosest}};
+        if (const auto floor = laidOut.find(category.name); floor != laidOut.end()) {
+            EXPECT_GE(closest, floor->second) << category.name.toStdString() << ": " << closestPair << " moved closer";
+        }
     }
 }
 

@@ -67,7 +67,9 @@ inline std::vector<Score> instrumentScores()
 // How a chord is played, told apart by its rhythm within the first quarter second. Every
 // opening is played at full strength: a stab, a lone octave or the first tone of a roll is
 // as loud as the chord it leads to.
-enum class Play { Held, TwoStabs, ThreeStabs, Tremolo, BassFirst, Strum, StrumDownUp, RollUp, RollDown, Pickup, StabRoll };
+enum class Play {
+    Held, TwoStabs, ThreeStabs, Tremolo, BassFirst, Strum, StrumDownUp, RollUp, RollDown, Pickup, StabRoll, BassPickup
+};
 
 inline Score chord(synth::Timbre timbre, int root, const std::vector<int>& steps, Play play)
 {
@@ -130,6 +132,11 @@ inline Score chord(synth::Timbre timbre, int root, const std::vector<int>& steps
         block(0, 0.08);
         spread(withOctave, 0.12, 0.04, 0.88);
         break;
+    case Play::BassPickup:
+        // The root an octave down alone, then the chord.
+        score.notes.push_back({root - 12, 0, 0.1});
+        block(0.1, 0.9);
+        break;
     }
     return score;
 }
@@ -153,30 +160,30 @@ inline std::vector<Score> chordScores()
         Play play;
     };
     const ChordSound table[] = {
-        {major, Timbre::Pluck, 69, Play::RollDown},
-        {major, Timbre::Glock, 55, Play::Pickup},
-        {major, Timbre::Kalimba, 69, Play::RollDown},
-        {minor, Timbre::Brass, 71, Play::StabRoll},
-        {minor, Timbre::Marimba, 64, Play::RollUp},
-        {minor, Timbre::Flute, 60, Play::Tremolo},
-        {diminished, Timbre::Brass, 58, Play::ThreeStabs},
+        {major, Timbre::Pluck, 75, Play::Held},
+        {major, Timbre::Glock, 61, Play::Pickup},
+        {major, Timbre::Kalimba, 65, Play::RollUp},
+        {minor, Timbre::Brass, 77, Play::StabRoll},
+        {minor, Timbre::Marimba, 63, Play::StabRoll},
+        {minor, Timbre::Flute, 58, Play::Tremolo},
+        {diminished, Timbre::Brass, 55, Play::Pickup},
         {diminished, Timbre::Marimba, 74, Play::RollUp},
         {diminished, Timbre::Kalimba, 74, Play::RollDown},
         {augmented, Timbre::Kalimba, 69, Play::TwoStabs},
-        {augmented, Timbre::Flute, 48, Play::ThreeStabs},
-        {augmented, Timbre::Chip, 60, Play::Pickup},
-        {suspended, Timbre::Strings, 63, Play::Pickup},
-        {suspended, Timbre::Pluck, 67, Play::Pickup},
+        {augmented, Timbre::Flute, 48, Play::BassFirst},
+        {augmented, Timbre::Chip, 67, Play::Pickup},
+        {suspended, Timbre::Strings, 71, Play::StabRoll},
+        {suspended, Timbre::Pluck, 71, Play::Pickup},
         {suspended, Timbre::Glock, 74, Play::ThreeStabs},
-        {seventh, Timbre::Strings, 74, Play::Tremolo},
-        {seventh, Timbre::Brass, 74, Play::RollDown},
-        {seventh, Timbre::Bell, 60, Play::BassFirst},
+        {seventh, Timbre::Strings, 80, Play::ThreeStabs},
+        {seventh, Timbre::Brass, 77, Play::RollDown},
+        {seventh, Timbre::Bell, 73, Play::RollDown},
         {majorSeventh, Timbre::Organ, 69, Play::RollDown},
         {majorSeventh, Timbre::Pluck, 74, Play::RollDown},
-        {majorSeventh, Timbre::Marimba, 60, Play::RollDown},
-        {minorSeventh, Timbre::Strings, 55, Play::TwoStabs},
+        {majorSeventh, Timbre::Marimba, 66, Play::BassPickup},
+        {minorSeventh, Timbre::Strings, 51, Play::TwoStabs},
         {minorSeventh, Timbre::Glock, 64, Play::RollDown},
-        {minorSeventh, Timbre::Flute, 64, Play::StrumDownUp},
+        {minorSeventh, Timbre::Flute, 63, Play::ThreeStabs},
     };
     std::vector<Score> scores;
     for (const ChordSound& c : table)
