@@ -67,9 +67,7 @@ inline std::vector<Score> instrumentScores()
 // How a chord is played, told apart by its rhythm within the first quarter second. Every
 // opening is played at full strength: a stab, a lone octave or the first tone of a roll is
 // as loud as the chord it leads to.
-enum class Play {
-    Held, TwoStabs, ThreeStabs, Tremolo, BassFirst, Strum, StrumDownUp, RollUp, RollDown, Pickup, StabRoll, BassPickup
-};
+enum class Play { Held, TwoStabs, ThreeStabs, Tremolo, BassFirst, RollUp, RollDown, Pickup, StabRoll, BassPickup };
 
 inline Score chord(synth::Timbre timbre, int root, const std::vector<int>& steps, Play play)
 {
@@ -109,13 +107,6 @@ inline Score chord(synth::Timbre timbre, int root, const std::vector<int>& steps
     case Play::BassFirst:
         score.notes.push_back({root - 12, 0, 1.0});
         block(0.12, 0.88);
-        break;
-    case Play::Strum:
-        spread(withOctave, 0, 0.025, 1.0);
-        break;
-    case Play::StrumDownUp:
-        spread(withOctave, 0, 0.02, 0.16);
-        spread(downwards, 0.16, 0.02, 0.85);
         break;
     case Play::RollUp:
         spread(withOctave, 0, 0.075, 1.0);
