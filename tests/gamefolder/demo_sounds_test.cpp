@@ -720,7 +720,7 @@ TEST(InterfaceSounds, LongOnesAreNoLouderThanTheCards)
             cards.push_back(gamefolder::loudestMomentaryLoudness(s.sound));
     ASSERT_FALSE(cards.empty());
     const double cardLoudness = medianOf(cards);
-    int long_ = 0;
+    int longOnes = 0;
     for (const auto& [name, sound] : sounds) {
         if (double(sound.samples.size()) / sound.rate < kLongInterfaceSeconds)
             continue;
@@ -728,9 +728,9 @@ TEST(InterfaceSounds, LongOnesAreNoLouderThanTheCards)
         EXPECT_LE(loudness, cardLoudness + kMostInterfaceAboveCardsLu)
             << name.toStdString() << " at " << loudness << " LUFS, the cards at " << cardLoudness;
         std::printf("%s: %.1f LUFS against the cards' %.1f\n", name.toStdString().c_str(), loudness, cardLoudness);
-        ++long_;
+        ++longOnes;
     }
-    EXPECT_GE(long_, 3);
+    EXPECT_GE(longOnes, 3);
 }
 
 } // namespace
