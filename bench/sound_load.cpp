@@ -36,6 +36,7 @@
 #include "tests/support/sound_server.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -43,6 +44,7 @@
 #include <sndfile.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -288,6 +290,9 @@ class GameOutputChild {
 public:
     bool start(const std::string& self, const std::string& file, const QString& server)
     {
+        m_self = self;
+        m_file = file;
+        m_server = server;
         int toChild[2], fromChild[2];
         if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
             return false;
@@ -312,12 +317,19 @@ public:
         Usage u;
         if (std::sscanf(said.c_str(), "%15s %lld %lld %lld", word, &u.cpuUs, &u.voluntary, &u.involuntary) != 4) {
             *how = said.empty() ? "no answer" : said;
+            int status = 0;
+            if (said.empty() && waitpid(m_pid, &status, 0) == m_pid) {
+                m_pid = -1;
+                *how = WIFSIGNALED(status) ? "the process died of signal " + std::to_string(WTERMSIG(status))
+                                           : "the process ended with " + std::to_string(WEXITSTATUS(status));
+            }
             return false;
         }
         *usage = u;
         *how = word;
         return *how == "ended";
     }
+    bool running() const { return m_pid > 0; }
     void end()
     {
         if (m_in >= 0) {
@@ -343,10 +355,19 @@ public:
     }
     ~GameOutputChild() { end(); }
 
+    // Started again after it died: the sounds after go on being measured.
+    bool restart()
+    {
+        end();
+        return start(m_self, m_file, m_server);
+    }
+
 private:
     pid_t m_pid = -1;
     int m_in = -1;
     int m_out = -1;
+    std::string m_self, m_file;
+    QString m_server;
 };
 
 // paplay of the file, waited for to its end; false when it failed.
@@ -448,6 +469,7 @@ struct Side {
     int sounds = 0;
     int failed = 0;   // not played, or not ended as a sound ends
     int notFound = 0; // nothing reached the sink
+    int died = 0;     // the game's output process died while playing
     int gaps = 0;
     int withGaps = 0;
     double worstGapMs = 0;
@@ -462,6 +484,36 @@ struct Phase {
     Side game, paplay;
     double loadBefore = 0, loadAfter = 0;
 };
+
+// The benchmark's sound server as a desktop runs it: its threads at a real-time priority
+// (desktops give it one through rtkit; PulseAudio asks for 5), so that what is measured is
+// how the players feed it, not the server waiting for a processor. False when this process
+// may not give it (not root, no CAP_SYS_NICE): then the server's own stalls count for both.
+bool serverInRealTime()
+{
+    bool all = false;
+    QDir processes(QStringLiteral("/proc"));
+    for (const QString& entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // pid (comm) state ppid ...
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (!line.contains("(pulseaudio)") || fields.size() < 2 || fields[1].toInt() != getpid())
+            continue;
+        all = true;
+        const sched_param priority{5};
+        for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            all = sched_setscheduler(task.toInt(), SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0 && all;
+    }
+    return all;
+}
 
 double loadAverage()
 {
@@ -506,6 +558,11 @@ void runPhase(Phase& phase, int sounds, long long fileFrames, const std::string&
             ok = game.play(&usage, &how);
             if (!ok)
                 std::fprintf(stderr, "game output, sound %d: %s\n", i / 2 + 1, how.c_str());
+            if (!game.running()) {
+                ++side.died;
+                if (!game.restart())
+                    g_stop = 1;
+            }
         } else {
             ok = paplay(file, server, &usage);
             if (!ok)
@@ -513,7 +570,8 @@ void runPhase(Phase& phase, int sounds, long long fileFrames, const std::string&
         }
         ++side.sounds;
         side.failed += ok ? 0 : 1;
-        side.usage += usage;
+        if (ok)
+            side.usage += usage;
         played.push_back(ok);
         rest(kQuietBetweenMs);
     }
@@ -543,13 +601,14 @@ void runPhase(Phase& phase, int sounds, long long fileFrames, const std::string&
 
 void printSide(const char* phase, const char* name, const Side& s, double soundSeconds)
 {
-    const double seconds = soundSeconds * s.sounds;
+    // Processor time and wakeups per second of the sounds that played to their end.
+    const double seconds = soundSeconds * std::max(1, s.sounds - s.failed);
     const double cpuMs = double(s.usage.cpuUs) / 1000.0;
     std::printf("| %s | %s | %d / %d | %.1f ms | %d / %.1f ms | %.1f ms | %.1f ms | %.2f %% | %.0f (%.0f + %.0f) | "
-                "%d / %d |\n",
+                "%d / %d / %d |\n",
                 phase, name, s.gaps, s.withGaps, s.worstGapMs, s.withLoss, s.worstLossMs, s.worstStartLostMs,
                 cpuMs / seconds * 8.0, cpuMs / seconds / 10.0, double(s.usage.voluntary + s.usage.involuntary) / seconds,
-                double(s.usage.voluntary) / seconds, double(s.usage.involuntary) / seconds, s.failed, s.notFound);
+                double(s.usage.voluntary) / seconds, double(s.usage.involuntary) / seconds, s.failed, s.notFound, s.died);
 }
 
 double ratio(double a, double b)
@@ -584,6 +643,7 @@ int main(int argc, char** argv)
         std::printf("no sound server: %s\n", qPrintable(server.whyNot()));
         return 1;
     }
+    const bool realTime = serverInRealTime();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("tone.wav"));
     const long long fileFrames = std::llround(soundSeconds * kRate);
@@ -628,11 +688,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("\nquiet: load average %.1f to %.1f; loaded: %d busy loops, load average %.1f to %.1f\n\n",
+    std::printf("\nthe sound server's threads: %s\n", realTime ? "real-time priority (SCHED_FIFO 5)"
+                                                                : "normal priority (a real-time one was refused)");
+    std::printf("quiet: load average %.1f to %.1f; loaded: %d busy loops, load average %.1f to %.1f\n\n",
                 quiet.loadBefore, quiet.loadAfter, processors, loaded.loadBefore, loaded.loadAfter);
     std::printf("| machine | output | gaps / sounds with gaps | worst gap | sounds with samples lost / worst | "
                 "start lost at the monitor, worst | CPU per 8 s of sound | of a core | "
-                "wakeups/s (voluntary + preempted) | failed / not heard |\n");
+                "wakeups/s (voluntary + preempted) | failed / not heard / died |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Phase* p : {&quiet, &loaded}) {
         printSide(p->name, "game output", p->game, soundSeconds);
