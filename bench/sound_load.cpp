@@ -482,6 +482,7 @@ struct Side {
 struct Phase {
     const char* name = "";
     Side game, paplay;
+    Usage paplayStart; // paplay of a file of 10 ms, as many times as the sounds
     double loadBefore = 0, loadAfter = 0;
 };
 
@@ -534,8 +535,8 @@ void rest(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-void runPhase(Phase& phase, int sounds, long long fileFrames, const std::string& file, const QString& server,
-              GameOutputChild& game)
+void runPhase(Phase& phase, int sounds, long long fileFrames, const std::string& file,
+              const std::string& shortFile, const QString& server, GameOutputChild& game)
 {
     Recorder recorder;
     if (!recorder.start(server)) {
@@ -577,6 +578,15 @@ void runPhase(Phase& phase, int sounds, long long fileFrames, const std::string&
     }
     phase.loadAfter = loadAverage();
     const std::vector<std::int16_t> recording = recorder.stop();
+    // What paplay's start costs (the program, its libraries, the connection, the file's
+    // header), which the game's output pays once per run of the program: paplay of a file
+    // of 10 ms, once per sound.
+    for (int i = 0; i < sounds && !g_stop; ++i) {
+        Usage usage;
+        if (paplay(shortFile, server, &usage))
+            phase.paplayStart += usage;
+        rest(50);
+    }
     for (size_t k = 0; k < marks.size(); ++k) {
         const size_t to = k + 1 < marks.size() ? marks[k + 1].second : recording.size() / kChannels;
         const Heard heard = listen(recording, marks[k].second, to, fileFrames);
@@ -650,6 +660,10 @@ int main(int argc, char** argv)
     if (!writeTestSound(path, fileFrames))
         return 1;
     const std::string file = QFile::encodeName(path).toStdString();
+    const QString shortPath = dir.filePath(QStringLiteral("short.wav"));
+    if (!writeTestSound(shortPath, kRate / 100))
+        return 1;
+    const std::string shortFile = QFile::encodeName(shortPath).toStdString();
 
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
@@ -674,12 +688,12 @@ int main(int argc, char** argv)
                 ">= %d ms of exact silence inside a sound\n",
                 sounds, soundSeconds, kGapMs);
     std::fflush(stdout);
-    runPhase(quiet, sounds, fileFrames, file, server.address(), game);
+    runPhase(quiet, sounds, fileFrames, file, shortFile, server.address(), game);
     BusyLoops busy;
     if (!g_stop) {
         busy.start(processors);
         rest(1000);
-        runPhase(loaded, sounds, fileFrames, file, server.address(), game);
+        runPhase(loaded, sounds, fileFrames, file, shortFile, server.address(), game);
         busy.end();
     }
     game.end();
@@ -700,13 +714,30 @@ int main(int argc, char** argv)
         printSide(p->name, "game output", p->game, soundSeconds);
         printSide(p->name, "paplay --latency-msec=80", p->paplay, soundSeconds);
     }
-    std::printf("\n| machine | gaps game/paplay | CPU game/paplay | wakeups game/paplay |\n|---|---|---|---|\n");
+    std::printf("\npaplay's start (paplay of a 10 ms file), per start:\n");
     for (const Phase* p : {&quiet, &loaded}) {
+        const double starts = std::max(1, p->paplay.sounds);
+        std::printf("  %s: %.1f ms of processor time, %.0f wakeups\n", p->name,
+                    double(p->paplayStart.cpuUs) / 1000.0 / starts,
+                    double(p->paplayStart.voluntary + p->paplayStart.involuntary) / starts);
+    }
+    std::printf("\n| machine | gaps game / paplay | CPU game/paplay | wakeups game/paplay | CPU game/paplay less its "
+                "start | wakeups game/paplay less its start |\n|---|---|---|---|---|---|\n");
+    for (const Phase* p : {&quiet, &loaded}) {
+        // Per sound that played to its end, on each side.
+        const double gameSounds = std::max(1, p->game.sounds - p->game.failed);
+        const double paplaySounds = std::max(1, p->paplay.sounds - p->paplay.failed);
+        const double starts = std::max(1, p->paplay.sounds);
         const Usage& g = p->game.usage;
         const Usage& a = p->paplay.usage;
-        std::printf("| %s | %d / %d | %.2f | %.2f |\n", p->name, p->game.gaps, p->paplay.gaps,
-                    ratio(double(g.cpuUs), double(a.cpuUs)),
-                    ratio(double(g.voluntary + g.involuntary), double(a.voluntary + a.involuntary)));
+        const Usage& st = p->paplayStart;
+        const double gameCpu = double(g.cpuUs) / gameSounds, paplayCpu = double(a.cpuUs) / paplaySounds;
+        const double gameWake = double(g.voluntary + g.involuntary) / gameSounds;
+        const double paplayWake = double(a.voluntary + a.involuntary) / paplaySounds;
+        const double startCpu = double(st.cpuUs) / starts, startWake = double(st.voluntary + st.involuntary) / starts;
+        std::printf("| %s | %d / %d | %.2f | %.2f | %.2f | %.2f |\n", p->name, p->game.gaps, p->paplay.gaps,
+                    ratio(gameCpu, paplayCpu), ratio(gameWake, paplayWake), ratio(gameCpu, paplayCpu - startCpu),
+                    ratio(gameWake, paplayWake - startWake));
     }
     return 0;
 }
