@@ -318,7 +318,8 @@ public:
         if (std::sscanf(said.c_str(), "%15s %lld %lld %lld", word, &u.cpuUs, &u.voluntary, &u.involuntary) != 4) {
             *how = said.empty() ? "no answer" : said;
             int status = 0;
-            if (said.empty() && waitpid(m_pid, &status, 0) == m_pid) {
+            // Nothing said: asked to stop (the read was interrupted), or the child is gone.
+            if (said.empty() && !g_stop && waitpid(m_pid, &status, 0) == m_pid) {
                 m_pid = -1;
                 *how = WIFSIGNALED(status) ? "the process died of signal " + std::to_string(WTERMSIG(status))
                                            : "the process ended with " + std::to_string(WEXITSTATUS(status));
@@ -378,8 +379,9 @@ bool paplay(const std::string& file, const QString& server, Usage* usage)
         return false;
     int status = 0;
     rusage r{};
-    while (wait4(pid, &status, 0, &r) < 0 && errno == EINTR) {
-    }
+    while (wait4(pid, &status, 0, &r) < 0 && errno == EINTR)
+        if (g_stop)
+            kill(pid, SIGTERM);
     *usage = usageOf(r);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
