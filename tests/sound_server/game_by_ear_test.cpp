@@ -8,7 +8,6 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/sound_server.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -39,8 +38,8 @@ namespace {
 using testsupport::NullSinkServer;
 using testsupport::Xlib;
 
-// The test category: ten steady tones a musical third or more apart, long enough to be told
-// apart in their first fifth of a second and short enough for a quick board.
+// The test category: ten steady tones 110 Hz apart (over a fifth of a second, each one's
+// filter takes in the others more than 30 dB down), short enough for a quick board.
 constexpr std::array<double, 10> kTones{330, 440, 550, 660, 770, 880, 990, 1100, 1210, 1320};
 constexpr int kToneMs = 350;
 constexpr int kListenFromMs = 20;  // past the tone's fade-in
@@ -216,7 +215,8 @@ std::optional<ShownWindow> windowOfWidth(const Xlib& x, Display* display, int wi
     return std::nullopt;
 }
 
-// The mouse, moved and pressed through the X server's test extension, as a real one.
+// The mouse, moved and pressed through the X server's test extension, as a real one is
+// (libXtst comes with PulseAudio's X11 modules, so a machine with the sound server has it).
 class Mouse {
 public:
     Mouse(const Xlib& x, Display* display) : m_x(x), m_display(display)
