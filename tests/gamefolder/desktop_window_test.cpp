@@ -180,12 +180,14 @@ TEST_F(Desktop, ALongInstallAnswersTheDesktopAndDropsACloseAndKeysMadeMeanwhile)
     EXPECT_TRUE(testsupport::readText(ini).contains(QStringLiteral("\"category=Slow Bells.SLB\"")))
         << "the install did not end in time";
     EXPECT_EQ(installed(), kFiles);
-    EXPECT_GE(pings, 10) << "the copy was too short to show anything (" << copyMs << " ms)";
+    EXPECT_GE(copyMs, 3000) << "the copy was too short to show anything";
+    EXPECT_GE(pings, 3);
     EXPECT_EQ(unanswered, 0) << "pings left unanswered for 3 s during a copy of " << copyMs << " ms";
     EXPECT_LT(slowestPing, 1500);
     EXPECT_TRUE(markedTitles.isEmpty()) << markedTitles.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(stillOpen) << "the close or the key made during the copy acted after it";
-    EXPECT_EQ(shownAfter, QStringList{kInstallerTitle});
+    EXPECT_EQ(shownAfter.join(QLatin1Char('|')).toStdString(), kInstallerTitle.toStdString())
+        << "a window came from what was done during the copy";
 
     // Now the window takes a close again.
     testsupport::requestClose(m_x, display(), window);
