@@ -59,10 +59,12 @@ QFont designFont(double pointSize, bool bold)
 
 namespace {
 
-// A tab inside a name read from a file shows as one blank, not as a jump to a tab stop.
+// A tab inside a name read from a file shows as one blank, not as a jump to a tab stop; so
+// does a NUL byte, which the fonts would draw as a box (the name box shows it as a blank too).
 QString tabsAsBlanks(QString text)
 {
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QChar(u'\0'), QLatin1Char(' '));
     return text;
 }
 
