@@ -172,6 +172,9 @@ TEST_F(Desktop, ALongInstallAnswersTheDesktopAndDropsACloseAndKeysMadeMeanwhile)
         QThread::msleep(100);
     }
     const qint64 copyMs = copying.elapsed();
+    RecordProperty("copy_ms", int(copyMs));
+    RecordProperty("pings", pings);
+    RecordProperty("slowest_ping_ms", slowestPing);
     // What was queued during the copy would act now.
     QThread::msleep(1500);
     const bool stillOpen = m_program.state() == QProcess::Running && windowTitled(kInstallerTitle) != 0;
