@@ -217,9 +217,14 @@ TEST_F(Desktop, AWindowLargerThanTheScreenKeepsItsFramesTopLeftCornerOnIt)
         XWindowAttributes inside{};
         ASSERT_TRUE(m_x.attributes(display(), window, &inside));
         EXPECT_GT(inside.height, 768) << "the window fits the screen: nothing to show";
-        // Placed once the frame is known; then it stays.
+        // Placed again once the window manager has told the frame: waited for.
         std::optional<QPoint> frame;
-        QThread::msleep(1000);
+        testsupport::waitFor([&] {
+            frame = testsupport::frameTopLeft(m_x, display(), window);
+            return frame && frame->y() == 0;
+        }, 15000);
+        // And it stays there.
+        QThread::msleep(500);
         frame = testsupport::frameTopLeft(m_x, display(), window);
         ASSERT_TRUE(frame.has_value());
         EXPECT_EQ(frame->y(), 0) << "centred, the frame would start above the screen";
