@@ -15,8 +15,9 @@ class FormWindow;
 // as the work's window is designed, yet it stays alive for the desktop: between pieces of
 // the work keepAlive() lets it answer the window manager (which otherwise marks it as not
 // responding) and repaint. Input made meanwhile is dropped, not handled once the work ends,
-// and a close request is refused, not carried out later. No handler of the window runs in
-// keepAlive(): its only handlers are its controls' and menus', which only input starts.
+// and a close request is refused, not carried out later. Its controls' and menus' handlers,
+// which only input starts, do not run in keepAlive(); a timer of the window would tick there,
+// so a window that has timers stops them before such work (the installer's has none).
 class BusyWindow : public QObject {
 public:
     BusyWindow(FormWindow& window, Clock& clock);
