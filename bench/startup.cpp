@@ -2,7 +2,9 @@
 // the same size. The two programs are started in turn, round after round; the time runs from
 // just before the process is started to the moment its first window is exposed, and to the
 // moment its first frame is drawn (both reported by the program itself, see
-// platform/startup_probe.h).
+// bench/probe/startup_probe.h). The game measured is bench_startup_game, the game's own
+// main() built with that probe (the shipped program has none), run from a copy of the
+// ready game folder.
 //
 //   bench_startup [rounds]   (uses $QT_QPA_PLATFORM as it is; run under xvfb-run for X11)
 //
@@ -81,14 +83,22 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 25;
     const QString benchDir = QCoreApplication::applicationDirPath();
-    const QString game = QDir(benchDir).absoluteFilePath(QStringLiteral("../game-folder/belltrove game"));
+    const QString game = QDir(benchDir).absoluteFilePath(QStringLiteral("bench_startup_game"));
     const QString minimal = QDir(benchDir).absoluteFilePath(QStringLiteral("bench_startup_minimal"));
+    const QString gameName = QStringLiteral("belltrove game");
 
-    // The ready game folder that the build assembles; without one (an older build), a
-    // folder made here with the program, its files and two categories of sounds.
-    const QString readyFolder = QFileInfo(game).absolutePath();
+    // The ready game folder that the build assembles, its files linked into a folder of the
+    // benchmark's own beside the measured game (a copy: the game finds its files beside
+    // its own program file); without one (an older build), a folder made here with the
+    // program, its files and two categories of sounds.
+    const QString readyFolder = QDir(benchDir).absoluteFilePath(QStringLiteral("../game-folder"));
+    QTemporaryDir readyCopy;
+    for (const QFileInfo& entry : QDir(readyFolder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot))
+        if (entry.fileName() != gameName)
+            QFile::link(entry.absoluteFilePath(), readyCopy.filePath(entry.fileName()));
+    QFile::copy(game, readyCopy.filePath(gameName));
     testsupport::GameFolder folder;
-    QFile::copy(game, folder.file(QStringLiteral("belltrove game")));
+    QFile::copy(game, folder.file(gameName));
     folder.addInterfaceSounds();
     folder.addSounds(QStringLiteral("FRM"), 21);
     folder.addSounds(QStringLiteral("BEL"), 21);
@@ -98,8 +108,8 @@ int main(int argc, char** argv)
         "\"plyrs=1\"\r\n\"plyr1=Player 1\"\r\n\"plyr2=Player 2\"\r\n\"plyr3=Player 3\"\r\n"
         "\"plyr4=Player 4\"\r\n"));
     const bool ready = QFile::exists(QDir(readyFolder).filePath(QStringLiteral("chimlet.cfg")));
-    const QString gameCopy = ready ? game : folder.file(QStringLiteral("belltrove game"));
-    const QString gameFolder = ready ? readyFolder : folder.path();
+    const QString gameCopy = ready ? readyCopy.filePath(gameName) : folder.file(gameName);
+    const QString gameFolder = ready ? readyCopy.path() : folder.path();
 
     std::vector<double> gameTimes, minimalTimes, ratios, gamePainted, minimalPainted, paintedRatios;
     QString gameTitle;

@@ -49,14 +49,16 @@ platform::Button* makeButton(QWidget* parent, const QString& caption, int left, 
 // A one-line text box holds no line break: pasted text comes in on one line, a blank for
 // each break, as the box already shows it. A break in a name would split its chimlet.cfg
 // line in two, leaving a stray item in the file for ever. A tab (from a name read from the
-// file) shows as a blank, not as a wide gap.
+// file) shows as a blank, not as a wide gap, and so does a NUL byte, which the box would
+// show as nothing and the board's labels as a box.
 class OneLine : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override
     {
         for (QChar& c : input) {
-            if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') ||
+                c == QChar(u'\0'))
                 c = QLatin1Char(' ');
         }
         return Acceptable;

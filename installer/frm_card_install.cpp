@@ -3,6 +3,7 @@
 #include "installer/install_files.h"
 #include "installer/sound_install.h"
 #include "installer/soundset_files.h"
+#include "platform/busy_window.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folder_widgets.h"
@@ -384,9 +385,13 @@ void frmCardInstall::installSoundsets()
         // The window may have gone while the note was shown: then nothing is installed.
         if (!isLoaded())
             return;
-    } else if (!copySoundsets()) {
-        return;
     }
+    // While the files are copied and the category file is written the window takes no
+    // input and cannot be closed, yet it answers the desktop and shows its progress; what
+    // the user did meanwhile is dropped when the work ends.
+    platform::BusyWindow busy(*window(), m_program.services().clock);
+    if (!same && !copySoundsets(busy))
+        return;
     if (!updateCategoryFile(same))
         return;
     Label1->setText(QStringLiteral("The soundsets are installed.  Press \"Return to Belltrove!\" "
@@ -398,7 +403,7 @@ void frmCardInstall::installSoundsets()
     cmdPlay->setFocus();
 }
 
-bool frmCardInstall::copySoundsets()
+bool frmCardInstall::copySoundsets(platform::BusyWindow& busy)
 {
     const QString source = Dir1->path();
     const QString game = m_program.services().programFolder;
@@ -459,8 +464,9 @@ bool frmCardInstall::copySoundsets()
             if (!existing)
                 gameEntries.add(*name);
         }
-        CopyAhead copies(std::move(jobs), CopyAhead::freeThreads());
+        CopyAhead copies(std::move(jobs), CopyAhead::freeThreads(), [&busy] { busy.keepAlive(); });
         for (const Step& step : steps) {
+            busy.keepAlive();
             setStatus(step.status);
             if (step.check && !canReplace(step.target)) {
                 showInstallError(kReplaceError);

@@ -13,6 +13,7 @@ class QAction;
 class QMenu;
 
 namespace platform {
+class BusyWindow;
 class Button;
 class CheckBox;
 class DriveList;
@@ -84,7 +85,7 @@ private:
     void startInstall();
     void installSoundsets();
     // Copies the ticked soundsets' sound files; false once a failure has been reported.
-    bool copySoundsets();
+    bool copySoundsets(platform::BusyWindow& busy);
     bool updateCategoryFile(bool sameFolder);
     void showInstallError(const QString& text);
 

@@ -350,8 +350,8 @@ unsigned CopyAhead::freeThreads()
     return unsigned(std::clamp<long>(idle, 0, kMostThreads));
 }
 
-CopyAhead::CopyAhead(std::vector<Job> jobs, unsigned threads)
-    : m_jobs(std::move(jobs)), m_copies(m_jobs.size())
+CopyAhead::CopyAhead(std::vector<Job> jobs, unsigned threads, std::function<void()> betweenPieces)
+    : m_jobs(std::move(jobs)), m_copies(m_jobs.size()), m_betweenPieces(std::move(betweenPieces))
 {
     threads = std::min<unsigned>(threads, unsigned(m_jobs.size()));
     for (unsigned i = 0; i < threads; ++i)
@@ -424,10 +424,15 @@ bool CopyAhead::nameNext()
         while (!m_copies[k].done) {
             // While the copy to be named is not there, this thread copies too rather than
             // wait (the others may find no free processor).
-            if (roomAhead())
+            if (roomAhead()) {
                 copyNext(lock);
-            else
+            } else if (!m_betweenPieces) {
                 m_copyDone.wait(lock, [&] { return m_copies[k].done; });
+            } else if (!m_copyDone.wait_for(lock, kPieceMs, [&] { return m_copies[k].done; })) {
+                lock.unlock();
+                m_betweenPieces();
+                lock.lock();
+            }
         }
         copy = std::move(m_copies[k].copy);
     }

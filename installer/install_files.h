@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -87,7 +89,9 @@ public:
         PreparedCopy copy() const;
     };
     // `threads` copying threads beside the caller's (none: one file after the other).
-    CopyAhead(std::vector<Job> jobs, unsigned threads);
+    // `betweenPieces`, when given, runs on the caller's thread at least every kPieceMs while
+    // nameNext() waits for a copy (the window thread keeps its window alive there).
+    CopyAhead(std::vector<Job> jobs, unsigned threads, std::function<void()> betweenPieces = {});
     ~CopyAhead();
     CopyAhead(const CopyAhead&) = delete;
     CopyAhead& operator=(const CopyAhead&) = delete;
@@ -103,6 +107,7 @@ public:
 
 private:
     static constexpr std::size_t kAhead = 16; // copies made and not yet named, at most
+    static constexpr std::chrono::milliseconds kPieceMs{20};
 
     struct Slot {
         PreparedCopy copy;
@@ -124,6 +129,7 @@ private:
     std::size_t m_naming = 0; // the next job to be named
     bool m_stop = false;
     std::vector<std::thread> m_workers;
+    std::function<void()> m_betweenPieces;
 };
 
 // Removes the temporary copies that an interrupted install left in `folder` (files whose

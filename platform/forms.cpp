@@ -111,13 +111,12 @@ QMargins FormWindow::frameExtents() const
 
 void FormWindow::centreOnScreen()
 {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const std::optional<QRect> available = availableArea();
+    if (!available)
         return;
-    const QRect available = screen->availableGeometry();
     const QMargins extents = frameExtents();
     QRect frame(QPoint(0, 0), size().grownBy(extents));
-    frame.moveCenter(available.center());
+    frame.moveCenter(available->center());
     moveWindowTo(frame.topLeft() + QPoint(extents.left(), extents.top()), extents);
 }
 
@@ -137,13 +136,32 @@ void FormWindow::placeClient()
     moveWindowTo(*m_clientPlace - QPoint(0, menuHeight), frameExtents());
 }
 
+std::optional<QRect> FormWindow::availableArea() const
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry();
+}
+
 void FormWindow::moveWindowTo(const QPoint& inside, const QMargins& extents)
 {
     // Until the window manager has told the frame, the window is placed again once it does.
     m_awaitingFrame = extents.isNull();
+    // The frame's top-left corner (the title bar's start) stays on the screen's free area,
+    // where the user can take the window by it: a window larger than a small screen
+    // (or one shown at a large scale), centred or at its stored place, would put its
+    // title bar above the screen's top. The rest may run off the bottom and the right.
+    QPoint place = inside;
+    if (const std::optional<QRect> available = availableArea()) {
+        const QPoint frame = inside - QPoint(extents.left(), extents.top());
+        const QPoint kept(std::clamp(frame.x(), available->left(), std::max(available->left(), available->right())),
+                          std::clamp(frame.y(), available->top(), std::max(available->top(), available->bottom())));
+        place += kept - frame;
+    }
     // Asked as the place of the inside, not of the frame: a window manager (openbox) was
     // seen to keep a shown window where it was when asked to move its frame there.
-    setGeometry(QRect(inside, size()));
+    setGeometry(QRect(place, size()));
 }
 
 void FormWindow::place()

@@ -87,8 +87,10 @@ private:
     // before the window shows or without a window manager.
     QMargins frameExtents() const;
     // Moves the window's inside (menu bar and client area) to `inside`, placed with the
-    // frame `extents`.
+    // frame `extents`, its frame's top-left corner kept on the screen's available area.
     void moveWindowTo(const QPoint& inside, const QMargins& extents);
+    // The screen's area that windows may take (without panels); none without a screen.
+    std::optional<QRect> availableArea() const;
     // The default frame goes to the button that has the focus, else to the default button.
     void showDefaultFrame();
     friend class Form;

@@ -22,7 +22,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include <unistd.h>
 
@@ -83,8 +85,17 @@ public:
     std::unique_ptr<Timer> createTimer() override { return std::make_unique<QtTimer>(); }
     void pause(std::uint32_t milliseconds) override
     {
+        // The thread sleeps rather than spins: a pause handles no event either way (input
+        // made meanwhile waits in the queue as before), and a spinning wait kept a processor
+        // busy for every synchronous sound and Begin Game's pause. A sleep lasts at least as
+        // long as asked, so once it has passed the whole milliseconds left the tick count
+        // is past the end.
         const std::uint32_t start = tickCount();
-        while (ticksBetween(start, tickCount()) <= milliseconds) {
+        for (;;) {
+            const std::uint32_t passed = ticksBetween(start, tickCount());
+            if (passed > milliseconds)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds - passed + 1));
         }
     }
     void processPendingEvents() override { QCoreApplication::processEvents(); }

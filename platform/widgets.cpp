@@ -59,10 +59,12 @@ QFont designFont(double pointSize, bool bold)
 
 namespace {
 
-// A tab inside a name read from a file shows as one blank, not as a jump to a tab stop.
+// A tab inside a name read from a file shows as one blank, not as a jump to a tab stop; so
+// does a NUL byte, which the fonts would draw as a box (the name box shows it as a blank too).
 QString tabsAsBlanks(QString text)
 {
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    text.replace(QChar(u'\0'), QLatin1Char(' '));
     return text;
 }
 
@@ -112,7 +114,12 @@ public:
                 QStyleOptionViewItem plain = *item;
                 plain.state &= ~State_HasFocus;
                 QProxyStyle::drawControl(element, &plain, painter, widget);
-                drawFocusMark(painter, option->rect);
+                // Over the selection colour (the folder list's chosen folder) black dots
+                // would not be seen: the mark takes the selected text's colour there.
+                drawFocusMark(painter, option->rect,
+                              (option->state & State_Selected)
+                                  ? option->palette.color(QPalette::HighlightedText)
+                                  : QColor(Qt::black));
                 return;
             }
         }
@@ -138,11 +145,12 @@ public:
     }
 
 private:
-    static void drawFocusMark(QPainter* painter, const QRect& rect)
+    static void drawFocusMark(QPainter* painter, const QRect& rect,
+                              const QColor& colour = Qt::black)
     {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
-        QPen pen(Qt::black, 1, Qt::CustomDashLine);
+        QPen pen(colour, 1, Qt::CustomDashLine);
         pen.setDashPattern({1, 1});
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);

@@ -11,7 +11,9 @@
 #include "game/game.h"
 #include "platform/picture_preload.h"
 #include "platform/real_platform.h"
-#include "platform/startup_probe.h"
+#ifdef BELLTROVE_STARTUP_PROBE_BUILD
+#include "bench/probe/startup_probe.h"
+#endif
 #include "platform/widgets.h"
 
 namespace {
@@ -85,7 +87,10 @@ int main(int argc, char* argv[])
     // name, which X11 would append to every window's title.
     QApplication::setApplicationName(QStringLiteral("Belltrove!"));
     QApplication::setQuitOnLastWindowClosed(false);
-    platform::installStartupProbe(app);
+#ifdef BELLTROVE_STARTUP_PROBE_BUILD
+    // Only the start-up benchmark's own build of the game reports its start.
+    bench::installStartupProbe(app);
+#endif
     platform::RealPlatform platform;
     game::Game game(platform.services(), [] { QCoreApplication::exit(0); });
     fontReading.waitUntilDone();

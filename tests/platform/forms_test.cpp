@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <functional>
 #include <vector>
 
@@ -241,6 +243,44 @@ TEST(FormWindow, ClientAreaIsSizedInTwipsAndTheWindowCentred)
     EXPECT_LE((window->frameGeometry().center() - available.center()).manhattanLength(), 2);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// A window larger than the screen, centred, or one whose stored place lies above or left of
+// the screen, is moved so that its top-left corner is on the screen's available area; a
+// stored place on the screen is kept.
+TEST(FormWindow, ItsTopLeftCornerStaysOnTheScreen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QSize sizeTwips;
+        std::optional<QPoint> storedTwips; // none: centred
+        QPoint expected; // of the frame where it was moved, else of the window's inside
+        bool moved;
+    };
+    const QSize huge((available.width() + 200) * 15, (available.height() + 300) * 15);
+    const Case cases[] = {
+        {"centred, larger than the screen", huge, std::nullopt, available.topLeft(), true},
+        {"stored above and left of the screen", QSize(1500, 1500), QPoint(-3000, -6000), available.topLeft(), true},
+        {"stored on the screen", QSize(1500, 1500), QPoint(1500, 3000), available.topLeft() + QPoint(100, 200), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRegistry registry;
+        std::vector<std::string> log;
+        TestForm form(registry, log, "f");
+        form.load();
+        FormWindow* window = form.window();
+        window->setClientSizeTwips(c.sizeTwips.width(), c.sizeTwips.height());
+        if (c.storedTwips) {
+            window->setOpensCentred(false);
+            window->moveClientToTwips(c.storedTwips->x() + available.left() * 15,
+                                      c.storedTwips->y() + available.top() * 15);
+        }
+        form.show();
+        EXPECT_EQ(c.moved ? window->frameGeometry().topLeft() : window->geometry().topLeft(), c.expected);
+        form.close();
+    }
 }
 
 TEST(FormWindow, BackgroundIsDrawnUnscaledFromTheTopLeftCorner)

@@ -88,17 +88,20 @@ TEST(Label, ATextWiderThanACentredLabelShowsItsBeginning)
     EXPECT_EQ(inkNearTheLeftEdge, 0);
 }
 
-TEST(Label, ATabInItsTextShowsAsABlank)
+// A tab or a NUL byte (from a name read from a file) shows as a blank.
+TEST(Label, ATabOrANulInItsTextShowsAsABlank)
 {
     QWidget parent;
-    for (bool centred : {false, true}) {
-        Label tab(&parent, QStringLiteral("Bells\tof Rome"));
-        Label blank(&parent, QStringLiteral("Bells of Rome"));
-        for (Label* label : {&tab, &blank}) {
-            label->setCentred(centred);
-            label->resize(200, 25);
+    for (QChar odd : {QChar(u'\t'), QChar(u'\0')}) {
+        for (bool centred : {false, true}) {
+            Label tab(&parent, QStringLiteral("Bells") + odd + QStringLiteral("of Rome"));
+            Label blank(&parent, QStringLiteral("Bells of Rome"));
+            for (Label* label : {&tab, &blank}) {
+                label->setCentred(centred);
+                label->resize(200, 25);
+            }
+            EXPECT_EQ(drawn(tab), drawn(blank)) << "character " << int(odd.unicode()) << ", centred " << centred;
         }
-        EXPECT_EQ(drawn(tab), drawn(blank)) << "centred " << centred;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #ifdef BELLTROVE_HAVE_XLIB
+#include <X11/Xatom.h>
 #include <dlfcn.h>
 #endif
 
@@ -45,7 +46,8 @@ bool Xlib::load()
            get(flush, "XFlush") && get(sync, "XSync") &&
            get(setErrorHandler, "XSetErrorHandler") && get(send, "XSendEvent") &&
            get(setFocus, "XSetInputFocus") && get(keycode, "XKeysymToKeycode") &&
-           get(resize, "XResizeWindow");
+           get(resize, "XResizeWindow") && get(selectInput, "XSelectInput") &&
+           get(pending, "XPending") && get(nextEvent, "XNextEvent");
 }
 
 VirtualDisplay::VirtualDisplay(const Xlib& x, int openMilliseconds) : m_x(x)
@@ -103,6 +105,139 @@ std::optional<QString> desktopTitle(const Xlib& x, Display* display, Window wind
     const QString name = QString::fromLocal8Bit(fetched);
     x.free(fetched);
     return name;
+}
+
+namespace {
+
+// The 32-bit items of a property of `window` of type `type`.
+std::vector<unsigned long> longProperty(const Xlib& x, Display* display, Window window,
+                                        const char* name, Atom type)
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (x.property(display, window, x.atom(display, name, False), 0, 4096, False, type, &actual,
+                   &format, &items, &after, &data) == Success && data) {
+        if (format == 32) {
+            const auto* longs = reinterpret_cast<const unsigned long*>(data);
+            values.assign(longs, longs + items);
+        }
+        x.free(data);
+    }
+    return values;
+}
+
+} // namespace
+
+bool startWindowManager(const Xlib& x, Display* display, const QString& displayName,
+                        QProcess& manager)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), displayName);
+    manager.setProcessEnvironment(environment);
+    manager.start(QStringLiteral("openbox"), {});
+    if (!manager.waitForStarted(5000))
+        return false;
+    return waitFor([&] {
+        x.sync(display, False);
+        return !longProperty(x, display, x.root(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty() ||
+               manager.state() == QProcess::NotRunning;
+    }, 20000) && manager.state() == QProcess::Running;
+}
+
+std::vector<Window> managedWindows(const Xlib& x, Display* display)
+{
+    x.sync(display, False);
+    const std::vector<unsigned long> list =
+        longProperty(x, display, x.root(display), "_NET_CLIENT_LIST", XA_WINDOW);
+    return std::vector<Window>(list.begin(), list.end());
+}
+
+std::optional<QString> textProperty(const Xlib& x, Display* display, Window window,
+                                    const char* name)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (x.property(display, window, x.atom(display, name, False), 0, 1024, False,
+                   x.atom(display, "UTF8_STRING", False), &type, &format, &items, &after,
+                   &data) != Success || !data)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), int(items));
+    x.free(data);
+    return text;
+}
+
+std::optional<QPoint> frameTopLeft(const Xlib& x, Display* display, Window window)
+{
+    // The window's inside on the screen, less the frame that the window manager says it put
+    // around it (left, right, top, bottom; none without a window manager).
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    if (!x.translate(display, window, x.root(display), 0, 0, &rootX, &rootY, &child))
+        return std::nullopt;
+    const std::vector<unsigned long> extents =
+        longProperty(x, display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    if (extents.size() == 4)
+        return QPoint(rootX - int(extents[0]), rootY - int(extents[2]));
+    return QPoint(rootX, rootY);
+}
+
+void requestClose(const Xlib& x, Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = x.atom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from a pager: a user's request
+    x.send(display, x.root(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+           &event);
+    x.sync(display, False);
+}
+
+void watchRoot(const Xlib& x, Display* display)
+{
+    // Programs send their answers to pings to the root window for its structure's watchers
+    // (Qt) or its substructure's (the protocol's own wording).
+    x.selectInput(display, x.root(display), StructureNotifyMask | SubstructureNotifyMask);
+    x.sync(display, False);
+}
+
+std::optional<int> pingTime(const Xlib& x, Display* display, Window window, int limitMs)
+{
+    static long serial = 0x5000;
+    const long stamp = ++serial;
+    const Atom protocols = x.atom(display, "WM_PROTOCOLS", False);
+    const Atom ping = x.atom(display, "_NET_WM_PING", False);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(ping);
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = long(window);
+    QElapsedTimer timer;
+    timer.start();
+    x.send(display, window, False, NoEventMask, &event);
+    x.sync(display, False);
+    // The program answers with the same message sent to the root window.
+    while (timer.elapsed() <= limitMs) {
+        while (x.pending(display) > 0) {
+            XEvent answer{};
+            x.nextEvent(display, &answer);
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols &&
+                Atom(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[1] == stamp)
+                return int(timer.elapsed());
+        }
+        QThread::msleep(2);
+    }
+    return std::nullopt;
 }
 
 void pressKey(const Xlib& x, Display* display, Window window, unsigned long keysym,

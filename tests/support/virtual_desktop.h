@@ -5,11 +5,13 @@
 // (the programs themselves reach the display only through Qt). Include it after Qt's
 // headers: Xlib's macros (Status, Bool) break them.
 
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace testsupport {
 
@@ -45,6 +47,9 @@ struct Xlib {
     decltype(&XSetInputFocus) setFocus = nullptr;
     decltype(&XKeysymToKeycode) keycode = nullptr;
     decltype(&XResizeWindow) resize = nullptr;
+    decltype(&XSelectInput) selectInput = nullptr;
+    decltype(&XPending) pending = nullptr;
+    decltype(&XNextEvent) nextEvent = nullptr;
 
     // False when libX11 or one of the calls is missing.
     bool load();
@@ -77,6 +82,32 @@ private:
 // The title that a desktop shows for `window`: _NET_WM_NAME where the window has one (Qt
 // may add to it what WM_NAME lacks), else WM_NAME; nothing when it has neither.
 std::optional<QString> desktopTitle(const Xlib& x, Display* display, Window window);
+
+// A window manager (openbox) on `display`, started through `manager`; true once it manages
+// the display's windows (it has named itself on the root window).
+bool startWindowManager(const Xlib& x, Display* display, const QString& displayName,
+                        QProcess& manager);
+
+// The windows that the window manager manages (_NET_CLIENT_LIST), oldest first.
+std::vector<Window> managedWindows(const Xlib& x, Display* display);
+
+// A text property of `window` (UTF8_STRING), such as _NET_WM_VISIBLE_NAME, the title that the
+// window manager shows (openbox adds " - [Not Responding]" there).
+std::optional<QString> textProperty(const Xlib& x, Display* display, Window window,
+                                    const char* name);
+
+// The screen position of the top-left corner of the frame that the window manager put
+// around `window` (the window itself without a window manager).
+std::optional<QPoint> frameTopLeft(const Xlib& x, Display* display, Window window);
+
+// Asks the window manager to close `window`, as its close button or Alt+F4 does.
+void requestClose(const Xlib& x, Display* display, Window window);
+
+// Sends `window` a _NET_WM_PING, as a window manager does to learn whether the program is
+// alive, and waits for its answer; the milliseconds it took, nothing after `limitMs`.
+// `display` must watch the root window's substructure (see watchRoot).
+std::optional<int> pingTime(const Xlib& x, Display* display, Window window, int limitMs);
+void watchRoot(const Xlib& x, Display* display);
 
 // Gives `window` the focus and presses and releases a key (an X key symbol) on it, with the
 // modifiers `state` held.

@@ -28,5 +28,16 @@ TEST(NamesFromFiles, ShowATabAsABlank)
     EXPECT_EQ(tab.grab().toImage(), blank.grab().toImage());
 }
 
+// A NUL byte in a name shows as a blank in the name box, as on the board, which gets the name
+// from there (it showed as nothing in the box and as a box on the board).
+TEST(NamesFromFiles, ShowANulByteAsABlank)
+{
+    SetupScreen screen(QString(kFullCfg).replace(QStringLiteral("plyr1=Player 1"),
+                                                 QStringLiteral("plyr1=Ann") + QChar(u'\0') + QStringLiteral("Lee")));
+    screen.open();
+    ASSERT_FALSE(screen.ended());
+    EXPECT_EQ(screen.intro().Player[1]->text(), QStringLiteral("Ann Lee"));
+}
+
 } // namespace
 } // namespace setuptest

@@ -1,4 +1,4 @@
-#include "platform/startup_probe.h"
+#include "bench/probe/startup_probe.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -11,7 +11,7 @@
 #include <ctime>
 #include <unistd.h>
 
-namespace platform {
+namespace bench {
 
 namespace {
 
@@ -77,4 +77,4 @@ void installStartupProbe(QObject& application)
     application.installEventFilter(new StartupProbe(&application, screenshot));
 }
 
-} // namespace platform
+} // namespace bench
