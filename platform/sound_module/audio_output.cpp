@@ -7,9 +7,7 @@
 #include <pulse/timeval.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -47,66 +45,7 @@ constexpr auto kLingerFor = std::chrono::milliseconds(500);
 // The longest the destructor waits for the threads before it leaves them behind.
 constexpr auto kEndWaitLongest = std::chrono::milliseconds(250);
 
-struct Job {
-    int generation = 0;
-    std::shared_ptr<SoundStream> sound;
-    bool loop = false;
-    Steady::time_point latestEnd; // max for a loop
-};
-
 } // namespace
-
-struct PulseShared {
-    ~PulseShared()
-    {
-        if (wakeFd >= 0)
-            ::close(wakeFd);
-    }
-
-    // Wakes the feeding thread; never blocks (a non-blocking counter).
-    void wakeFeeder() const
-    {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
-    }
-
-    // Set before the threads start, then only read.
-    int wakeFd = -1;
-
-    // The mailbox from the window thread to the feeding thread: the newest request only
-    // (a sound asked for and replaced before the feeding thread looked is never played).
-    std::mutex mailMutex;
-    bool mailChanged = false;
-    std::optional<Job> mailWanted; // what should play now; nothing: stop
-    bool mailPrepare = false;
-    bool mailQuit = false;
-    std::function<void()> onFirstSamples;
-
-    // What the feeding thread tells the window thread.
-    std::atomic<int> endedGeneration{0};  // played out, or given up on
-    std::atomic<int> silentGeneration{0}; // no server: goes on silently to its length
-    std::atomic<bool> failed{false};      // the last attempt to reach the server failed
-
-    // The decoded samples, between the decoding and the feeding thread.
-    std::mutex decodeMutex;
-    std::condition_variable decodeWake;
-    int decodeGeneration = 0;
-    std::shared_ptr<SoundStream> decodeSound; // read by the decoding thread only
-    bool decodeLoop = false;
-    bool decodeEnded = false; // every sample of the sound is in `decoded`
-    bool feederStarved = false; // the feeder found less than the server asked for
-    bool decodeQuit = false;
-    std::vector<std::int16_t> decoded;
-    size_t decodedAt = 0; // samples of `decoded` already taken
-    size_t aheadSamples = 0;
-    size_t buffered() const { return decoded.size() - decodedAt; }
-
-    // How the threads end, for the destructor.
-    std::mutex doneMutex;
-    std::condition_variable doneWake;
-    bool feederDone = false;
-    bool decoderDone = false;
-};
 
 namespace {
 
@@ -165,7 +104,8 @@ void runDecoder(PulseShared& shared)
     shared.decodeSound.reset();
 }
 
-// The feeding thread's own: libpulse's main loop, the connection and the streams.
+// The feeding thread's own: libpulse's main loop, the connection and the streams. Every
+// field and every libpulse object here is used on that thread alone.
 class Feeder {
 public:
     explicit Feeder(PulseShared& shared) : m_shared(shared) {}
@@ -194,7 +134,7 @@ public:
 
 private:
     struct Current {
-        Job job;
+        PulseShared::Job job;
         pa_stream* stream = nullptr;
         bool firstWritten = false;
         bool draining = false;
@@ -251,7 +191,7 @@ private:
         bool changed;
         bool prepare;
         bool quit;
-        std::optional<Job> wanted;
+        std::optional<PulseShared::Job> wanted;
         {
             const std::lock_guard lock(m_shared.mailMutex);
             changed = std::exchange(m_shared.mailChanged, false);
@@ -273,7 +213,7 @@ private:
         feed();
     }
 
-    void playNow(std::optional<Job> wanted)
+    void playNow(std::optional<PulseShared::Job> wanted)
     {
         if (m_current) {
             cut(m_current->stream);
@@ -295,7 +235,7 @@ private:
         armTimer();
     }
 
-    void startDecoding(const Job* job)
+    void startDecoding(const PulseShared::Job* job)
     {
         {
             const std::lock_guard lock(m_shared.decodeMutex);
@@ -731,7 +671,7 @@ bool PulseOutput::playRequested(std::shared_ptr<SoundStream> sound, bool loop,
     {
         const std::lock_guard lock(m_shared->mailMutex);
         m_shared->mailChanged = true;
-        m_shared->mailWanted = Job{m_asked.generation, std::move(sound), loop, m_asked.latestEnd};
+        m_shared->mailWanted = PulseShared::Job{m_asked.generation, std::move(sound), loop, m_asked.latestEnd};
     }
     m_shared->wakeFeeder();
     return true;

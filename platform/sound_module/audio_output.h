@@ -1,15 +1,86 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/sound_module/sound_module.h"
 
 namespace platform {
 
-struct PulseShared;
+// What the output shares with its two threads. Each thread holds a share, so a thread left
+// behind by the destructor keeps what it uses.
+struct PulseShared {
+    // A sound to play, as the window side hands it over.
+    struct Job {
+        int generation = 0;
+        std::shared_ptr<SoundStream> sound;
+        bool loop = false;
+        std::chrono::steady_clock::time_point latestEnd; // max for a loop
+    };
+
+    ~PulseShared()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+
+    // Wakes the feeding thread; never blocks (a non-blocking counter).
+    void wakeFeeder() const
+    {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+    }
+
+    // Set before the threads start, then only read.
+    int wakeFd = -1;
+
+    // Guarded by mailMutex: the mailbox from the window side to the feeding thread, the
+    // newest request only (a sound asked for and replaced before the feeding thread looked
+    // is never played). Held only to copy these fields, never while calling out.
+    std::mutex mailMutex;
+    bool mailChanged = false;
+    std::optional<Job> mailWanted; // what should play now; nothing: stop
+    bool mailPrepare = false;
+    bool mailQuit = false;
+    std::function<void()> onFirstSamples;
+
+    // Written by the feeding thread, read by the window side: lock-free.
+    std::atomic<int> endedGeneration{0};  // played out, or given up on
+    std::atomic<int> silentGeneration{0}; // no server: goes on silently to its length
+    std::atomic<bool> failed{false};      // the last attempt to reach the server failed
+
+    // Guarded by decodeMutex: the decoded samples, between the decoding thread (which
+    // appends) and the feeding thread (which takes, and sets a new sound). The file is
+    // read with the lock released, so the feeding never waits on it.
+    std::mutex decodeMutex;
+    std::condition_variable decodeWake;
+    int decodeGeneration = 0;
+    std::shared_ptr<SoundStream> decodeSound; // its samples read by the decoding thread only
+    bool decodeLoop = false;
+    bool decodeEnded = false; // every sample of the sound is in `decoded`
+    bool feederStarved = false; // the feeder found less than the server asked for
+    bool decodeQuit = false;
+    std::vector<std::int16_t> decoded;
+    size_t decodedAt = 0; // samples of `decoded` already taken
+    size_t aheadSamples = 0;
+    size_t buffered() const { return decoded.size() - decodedAt; }
+
+    // Guarded by doneMutex: how the threads end, for the destructor.
+    std::mutex doneMutex;
+    std::condition_variable doneWake;
+    bool feederDone = false;
+    bool decoderDone = false;
+};
 
 // Sound output to the PulseAudio (or PipeWire) server through libpulse's asynchronous
 // client, on two threads of its own:
@@ -60,7 +131,9 @@ private:
     std::shared_ptr<PulseShared> m_shared;
     std::thread m_feeding;  // joined, or left behind, by the destructor only
     std::thread m_decoding; // likewise
-    // The window thread's own (the thread that calls play, stop and isActive).
+    // The caller's: play, stop and isActive are called by one thread at a time (the deferred
+    // sound's lock keeps its window thread and its loading thread apart); never touched by
+    // the output's own threads.
     int m_generation = 0;
     Asked m_asked;
 };
