@@ -337,9 +337,11 @@ private:
         pa_buffer_attr attributes;
         attributes.maxlength = std::uint32_t(-1);
         attributes.tlength = std::uint32_t(pa_usec_to_bytes(kLatencyMs * PA_USEC_PER_MSEC, &spec));
-        // Played from the first frame on: the first write already holds the whole buffer
-        // (decoded ahead), and a sound shorter than the buffer starts all the same.
-        attributes.prebuf = std::uint32_t(pa_frame_size(&spec));
+        // Played once the buffer is full, as paplay does: the first write fills it at once
+        // (decoded ahead), a sound shorter than the buffer starts with its drain, and after
+        // running dry on a busy machine the stream goes on with a full buffer again rather
+        // than stutter on a few samples at a time.
+        attributes.prebuf = std::uint32_t(-1);
         attributes.minreq = std::uint32_t(-1);
         attributes.fragsize = std::uint32_t(-1);
         return attributes;
