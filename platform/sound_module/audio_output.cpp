@@ -138,6 +138,8 @@ private:
         pa_stream* stream = nullptr;
         bool firstWritten = false;
         bool draining = false;
+        // When the server's own account of the stream says its last sample is heard.
+        std::optional<Steady::time_point> heardBy;
     };
     struct Lingering {
         pa_stream* stream;
@@ -380,7 +382,9 @@ private:
         pa_stream_set_write_callback(stream, &Feeder::writeRequested, this);
         const pa_buffer_attr attributes = bufferAttributes(spec);
         // No device named: the server's default sink, whichever it is now.
-        if (pa_stream_connect_playback(stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                             PA_STREAM_AUTO_TIMING_UPDATE);
+        if (pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
             pa_stream_unref(stream);
             goSilent();
             return;
@@ -459,8 +463,17 @@ private:
         }
         if (ended && !m_current->job.loop) {
             m_current->draining = true;
+            // The sound ends when the server has played what it holds of it: its latency
+            // is the time until the last sample written is heard. The drain's answer comes
+            // later (once the sink no longer keeps the samples for rewriting), and ends it
+            // where the server gives no latency.
+            pa_usec_t latency = 0;
+            int negative = 0;
+            if (pa_stream_get_latency(stream, &latency, &negative) == 0)
+                m_current->heardBy = Steady::now() + std::chrono::microseconds(negative ? 0 : latency);
             if (pa_operation* operation = pa_stream_drain(stream, &Feeder::drained, this))
                 pa_operation_unref(operation);
+            armTimer();
         }
     }
 
@@ -468,14 +481,21 @@ private:
     static void drained(pa_stream* stream, int success, void* self)
     {
         auto* feeder = static_cast<Feeder*>(self);
-        if (!success || !feeder->m_current || stream != feeder->m_current->stream)
-            return;
-        feeder->m_shared.endedGeneration.store(feeder->m_current->job.generation);
+        if (success && feeder->m_current && stream == feeder->m_current->stream)
+            feeder->playedOut();
+    }
+
+    // The sound that plays has been heard to its end: the channel may go on, and its stream
+    // gives out what the sink still holds before it is closed.
+    void playedOut()
+    {
+        pa_stream* stream = m_current->stream;
+        m_shared.endedGeneration.store(m_current->job.generation);
         pa_stream_set_write_callback(stream, nullptr, nullptr);
         pa_stream_set_state_callback(stream, nullptr, nullptr);
-        feeder->m_lingering.push_back({stream, Steady::now() + kLingerFor});
-        feeder->m_current.reset();
-        feeder->armTimer();
+        m_lingering.push_back({stream, Steady::now() + kLingerFor});
+        m_current.reset();
+        armTimer();
     }
 
     // Cuts a stream at once: what the server holds of it is dropped, not played out.
@@ -548,6 +568,8 @@ private:
     void timeIsUp()
     {
         const Steady::time_point now = Steady::now();
+        if (m_current && m_current->heardBy && now >= *m_current->heardBy && now < m_current->job.latestEnd)
+            playedOut();
         if (m_current && now >= m_current->job.latestEnd) {
             m_shared.endedGeneration.store(m_current->job.generation);
             if (m_current->stream)
@@ -571,7 +593,7 @@ private:
     {
         Steady::time_point next = Steady::time_point::max();
         if (m_current)
-            next = std::min(next, m_current->job.latestEnd);
+            next = std::min({next, m_current->job.latestEnd, m_current->heardBy.value_or(next)});
         for (const Lingering& lingering : m_lingering)
             next = std::min(next, lingering.closeAt);
         itimerspec spec{};
