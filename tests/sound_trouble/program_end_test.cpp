@@ -15,6 +15,14 @@ namespace {
 
 using testsupport::NullSinkServer;
 
+#ifdef __SANITIZE_ADDRESS__
+// The sanitizer build's leak check runs as the program ends: 0.3 to 0.8 s of its own on a
+// busy machine. What is proved here is that the program does not wait for its output.
+constexpr qint64 kEndsWithinMs = 3000;
+#else
+constexpr qint64 kEndsWithinMs = 1000;
+#endif
+
 #ifdef BELLTROVE_HAVE_XLIB
 
 using testsupport::waitFor;
@@ -118,7 +126,7 @@ TEST(GameProgramOnAStalledServer, EndsWithinASecondOfItsLastWindowClosing)
         const bool ended = game.waitForFinished(5000);
         const qint64 took = closing.elapsed();
         EXPECT_TRUE(ended) << "the program did not end with its last window";
-        EXPECT_LT(took, 1000);
+        EXPECT_LT(took, kEndsWithinMs);
         EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(game.exitCode(), 0) << game.readAllStandardError().toStdString();
     }
