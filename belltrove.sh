@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-multimedia-dev libsndfile1-dev
+PACKAGES=(build-essential cmake pkg-config qt6-base-dev libsndfile1-dev libpulse-dev
           libgtest-dev libgmock-dev sox espeak-ng fonts-liberation2 xvfb xdg-utils
           # what the tests on a real desktop use: a window manager, a dark desktop theme and
           # a sound server with a null sink

@@ -1,7 +1,7 @@
 // Click to sound, on a PulseAudio server of the benchmark's own with a null sink (its
 // default format, 44.1 kHz stereo), two ways:
 // 1. call level: the time from VOdav::PlayWave on a 1 s, 44.1 kHz, 16-bit stereo WAV file to
-//    the moment the output's thread hands its first samples to the QAudioSink; and how long
+//    the moment the output's thread hands its first samples to the sound server; and how long
 //    the channel counts the sound as playing;
 // 2. end to end: a click on a card of the real board (the demo soundsets of the ready game
 //    folder, 22.05 kHz mono) to the first sample of its sound that reaches the sink's monitor,
@@ -14,6 +14,7 @@
 #include "platform/sound_module/audio_output.h"
 #include "platform/clock.h"
 #include "platform/real_platform.h"
+#include "platform/sound.h"
 #include "tests/support/sound_server.h"
 
 #include <QApplication>
@@ -136,13 +137,11 @@ int main(int argc, char** argv)
 
     platform::RealPlatform platform;
     std::atomic<long long> firstSamples{0};
-    // The module's code is linked into this program: its output is a QtAudioOutput.
-    auto* output = static_cast<platform::QtAudioOutput*>(platform.soundOutput());
+    // The module's code is linked into this program: its output is a PulseOutput.
+    auto* output = static_cast<platform::PulseOutput*>(platform.soundOutput());
     if (!output)
         return 1;
-    output->onFirstSamples = [&] {
-        firstSamples.store(Steady::now().time_since_epoch().count());
-    };
+    output->setOnFirstSamples([&] { firstSamples.store(Steady::now().time_since_epoch().count()); });
     QTest::qWait(2500); // the output connects; the idle null sink ends its 2 s block
 
     // 1. Call level.

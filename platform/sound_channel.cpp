@@ -69,14 +69,14 @@ int SoundChannel::sndPlaySoundA(const QString& fileName, unsigned flags)
     // There is no default system sound to fall back on: a file that cannot be played is
     // silence, with or without SND_NODEFAULT. Only the header is read here; the output
     // decodes the samples on its own thread as the device takes them.
-    std::unique_ptr<SoundStream> sound = m_open(fileName);
-    if (!sound || sound->frames() == 0)
+    SoundToPlay sound = m_open(fileName);
+    if (sound.isNothing() || (sound.stream() && sound.stream()->frames() == 0))
         return 0;
     const bool async = flags & SND_ASYNC;
     m_file = fileName;
     m_loop = async && (flags & SND_LOOP);
     m_started = m_clock.tickCount();
-    m_length = sound->durationMs();
+    m_length = sound.stream() ? sound.stream()->durationMs() : 0;
     m_onOutput = m_output && m_output->play(std::move(sound), m_loop);
     if (!async) {
         while (isPlaying()) {

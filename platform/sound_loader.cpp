@@ -49,18 +49,6 @@ SoundModule* loadModule()
     return entry();
 }
 
-// A sound asked for before the module is loaded: only its name is known.
-class UnreadSound : public SoundStream {
-public:
-    explicit UnreadSound(const QString& path) : SoundStream(0, 0, -1), m_path(path) {}
-    std::int64_t read(std::int16_t*, std::int64_t) override { return 0; }
-    bool rewind() override { return false; }
-    const QString& path() const { return m_path; }
-
-private:
-    QString m_path;
-};
-
 } // namespace
 
 SoundModule* loadSoundModule()
@@ -130,7 +118,7 @@ void DeferredSound::loadWhenDue()
     m_output = std::move(output);
     m_loaded = true;
     if (m_now == Now::Held)
-        playHeld();
+        playHeld(lock);
 }
 
 void DeferredSound::load()
@@ -147,26 +135,37 @@ DeviceOutput* DeferredSound::output()
     return m_output.get();
 }
 
-void DeferredSound::playHeld()
+void DeferredSound::playHeld(std::unique_lock<std::mutex>& lock)
 {
     const Held held = std::move(m_held);
-    m_held = {};
-    m_now = Now::Nothing;
+    const std::uint64_t request = m_requests;
+    lock.unlock();
     std::unique_ptr<SoundStream> sound = openWav(held.path);
+    lock.lock();
+    if (m_requests != request || m_now != Now::Held)
+        return; // stopped or replaced while its header was read
+    m_held = {};
+    startOpened(std::move(sound), held.loop, held.requested);
+}
+
+void DeferredSound::startOpened(std::unique_ptr<SoundStream> sound, bool loop,
+                                std::chrono::steady_clock::time_point requested)
+{
+    m_now = Now::Nothing;
     if (!sound || sound->frames() == 0)
         return; // unplayable: it has ended
     const auto length = std::chrono::milliseconds(sound->durationMs());
-    if (m_output && m_output->playRequested(std::move(sound), held.loop, held.requested)) {
+    if (m_output && m_output->playRequested(std::move(sound), loop, requested)) {
         m_now = Now::OnOutput;
         return;
     }
     // No device: it plays silently for its length from the request on, as the channel would.
     m_now = Now::Silent;
-    m_silentLoop = held.loop;
-    m_silentEnd = held.requested + length;
+    m_silentLoop = loop;
+    m_silentEnd = requested + length;
 }
 
-std::unique_ptr<SoundStream> DeferredSound::open(const QString& path)
+SoundToPlay DeferredSound::open(const QString& path)
 {
     bool loaded = false;
     {
@@ -176,27 +175,28 @@ std::unique_ptr<SoundStream> DeferredSound::open(const QString& path)
     if (loaded)
         return openWav(path);
     if (!isFile(path))
-        return nullptr;
-    return std::make_unique<UnreadSound>(path);
+        return {};
+    return SoundToPlay::pending(path);
 }
 
-bool DeferredSound::play(std::shared_ptr<SoundStream> sound, bool loop)
+bool DeferredSound::play(SoundToPlay sound, bool loop)
 {
     std::unique_lock lock(m_mutex);
+    ++m_requests;
     m_held = {};
     m_now = Now::Nothing;
-    if (const auto* unread = dynamic_cast<const UnreadSound*>(sound.get())) {
-        m_held = {unread->path(), loop, std::chrono::steady_clock::now()};
+    if (sound.isPending()) {
+        m_held = {sound.pendingFile(), loop, std::chrono::steady_clock::now()};
         m_now = Now::Held;
         if (m_loaded) { // loaded since the file was looked at
-            playHeld();
+            playHeld(lock);
             return m_now != Now::Nothing;
         }
         lock.unlock();
         startLoading(false);
         return true;
     }
-    if (!m_output || !m_output->play(std::move(sound), loop))
+    if (!m_output || !sound.stream() || !m_output->play(sound.stream(), loop))
         return false;
     m_now = Now::OnOutput;
     return true;
@@ -205,6 +205,7 @@ bool DeferredSound::play(std::shared_ptr<SoundStream> sound, bool loop)
 void DeferredSound::stop()
 {
     const std::lock_guard lock(m_mutex);
+    ++m_requests;
     m_held = {};
     m_now = Now::Nothing;
     if (m_output)

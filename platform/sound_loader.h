@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,8 +36,8 @@ public:
     DeferredSound& operator=(const DeferredSound&) = delete;
 
     // The channel's opener: the file with its header read once the module is loaded;
-    // before, the file still to be read (nothing for a missing file or a folder).
-    std::unique_ptr<SoundStream> open(const QString& path);
+    // before, a pending request for the file (nothing for a missing file or a folder).
+    SoundToPlay open(const QString& path);
 
     // Loads the module on a thread of its own, and makes the output ready.
     void load();
@@ -44,7 +45,7 @@ public:
     // the module cannot be loaded.
     DeviceOutput* output();
 
-    bool play(std::shared_ptr<SoundStream> sound, bool loop) override;
+    bool play(SoundToPlay sound, bool loop) override;
     void stop() override;
     bool isActive() const override;
 
@@ -58,7 +59,13 @@ private:
 
     void startLoading(bool now);
     void loadWhenDue();
-    void playHeld();
+    // Opens the held sound (its header is read without the lock held, so the window thread
+    // is never kept waiting on the file) and starts it, unless it was stopped or replaced
+    // meanwhile. Called with `lock` held; returns with it held.
+    void playHeld(std::unique_lock<std::mutex>& lock);
+    // Starts an opened sound asked for at `requested`; with the lock held.
+    void startOpened(std::unique_ptr<SoundStream> sound, bool loop,
+                     std::chrono::steady_clock::time_point requested);
 
     mutable std::mutex m_mutex; // everything below, between the window thread and the loading
     std::condition_variable m_wake;
@@ -68,6 +75,9 @@ private:
     bool m_loaded = false;
     std::unique_ptr<DeviceOutput> m_output;
     Now m_now = Now::Nothing;
+    // Counts play() and stop(): a held sound opened meanwhile is only started when no
+    // request came after it.
+    std::uint64_t m_requests = 0;
     Held m_held;
     std::chrono::steady_clock::time_point m_silentEnd;
     bool m_silentLoop = false;

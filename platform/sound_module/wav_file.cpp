@@ -101,7 +101,7 @@ public:
         return std::make_unique<SndfileStream>(file, info, nativePath);
     }
 
-    std::unique_ptr<DeviceOutput> makeOutput() override { return std::make_unique<QtAudioOutput>(); }
+    std::unique_ptr<DeviceOutput> makeOutput() override { return std::make_unique<PulseOutput>(); }
 };
 
 } // namespace

@@ -17,26 +17,8 @@
 
 namespace {
 
+using testsupport::findWhole;
 using testsupport::NullSinkServer;
-
-// Where `sound` begins in `recorded`, matched sample for sample; -1 when it is not there whole.
-long findWhole(const std::vector<std::int16_t>& recorded, const std::vector<std::int16_t>& sound)
-{
-    const auto first = std::find_if(sound.begin(), sound.end(), [](std::int16_t s) { return s != 0; });
-    if (first == sound.end())
-        return -1;
-    const auto lead = first - sound.begin();
-    for (auto at = recorded.begin(); at != recorded.end(); ++at) {
-        at = std::find(at, recorded.end(), *first);
-        if (at == recorded.end())
-            break;
-        if (at - recorded.begin() < lead || recorded.end() - at < sound.end() - first)
-            continue;
-        if (std::equal(first, sound.end(), at))
-            return long(at - recorded.begin() - lead);
-    }
-    return -1;
-}
 
 // A program of a game folder started offscreen, its sound going to `server`.
 class ProgramOnServer {

@@ -10,7 +10,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 
 namespace testsupport {
@@ -80,15 +82,50 @@ bool writeLoudWav(const QString& path, int frames, int sampleRate)
     return written == frames;
 }
 
-NullSinkServer::NullSinkServer(int sampleRate, int channels)
+long findWhole(const std::vector<std::int16_t>& recorded, const std::vector<std::int16_t>& sound)
+{
+    const auto first = std::find_if(sound.begin(), sound.end(), [](std::int16_t s) { return s != 0; });
+    if (first == sound.end())
+        return -1;
+    const auto lead = first - sound.begin();
+    for (auto at = recorded.begin(); at != recorded.end(); ++at) {
+        at = std::find(at, recorded.end(), *first);
+        if (at == recorded.end())
+            break;
+        if (at - recorded.begin() < lead || recorded.end() - at < sound.end() - first)
+            continue;
+        if (std::equal(first, sound.end(), at))
+            return long(at - recorded.begin() - lead);
+    }
+    return -1;
+}
+
+long loudSamples(const std::vector<std::int16_t>& recorded)
+{
+    return long(std::count_if(recorded.begin(), recorded.end(),
+                              [](std::int16_t sample) { return std::abs(int(sample)) > 4000; }));
+}
+
+NullSinkServer::NullSinkServer(int sampleRate, int channels, bool startNow)
     : m_sampleRate(sampleRate), m_channels(channels)
 {
+    if (startNow)
+        start();
+    else
+        m_whyNot = QStringLiteral("not started yet");
+}
+
+bool NullSinkServer::start()
+{
+    m_whyNot.clear();
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
     if (program.isEmpty()) {
         m_whyNot = QStringLiteral("pulseaudio is not installed");
-        return;
+        return false;
     }
     const QString socket = m_dir.filePath(QStringLiteral("native"));
+    // A killed server leaves its socket file behind: the new one must make its own.
+    QFile::remove(socket);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Its own home and runtime folder: no cookie, pid file or socket of the machine's own
     // server is touched.
@@ -103,27 +140,53 @@ NullSinkServer::NullSinkServer(int sampleRate, int channels)
         {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
          QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
          QStringLiteral("--load=module-null-sink sink_name=belltrove format=s16le rate=%1 channels=%2")
-             .arg(sampleRate)
-             .arg(channels),
+             .arg(m_sampleRate)
+             .arg(m_channels),
          QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
     m_server.setStandardOutputFile(QProcess::nullDevice());
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start();
     if (!m_server.waitForStarted(5000)) {
         m_whyNot = QStringLiteral("pulseaudio did not start");
-        return;
+        return false;
     }
     QElapsedTimer waited;
     waited.start();
     while (!QFileInfo::exists(socket) && waited.elapsed() < 10000 &&
            m_server.state() == QProcess::Running)
         QThread::msleep(10);
-    if (!QFileInfo::exists(socket))
+    if (!QFileInfo::exists(socket)) {
         m_whyNot = QStringLiteral("pulseaudio did not open its socket");
+        return false;
+    }
+    return true;
+}
+
+void NullSinkServer::kill()
+{
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    m_server.kill();
+    m_server.waitForFinished(5000);
+    m_paused = false;
+    if (m_recorder.state() != QProcess::NotRunning) {
+        m_recorder.kill();
+        m_recorder.waitForFinished(3000);
+    }
+}
+
+void NullSinkServer::pause(bool paused)
+{
+    if (m_server.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(m_server.processId()), paused ? SIGSTOP : SIGCONT);
+    m_paused = paused;
 }
 
 NullSinkServer::~NullSinkServer()
 {
+    if (m_paused)
+        pause(false);
     if (m_recorder.state() != QProcess::NotRunning) {
         m_recorder.kill();
         m_recorder.waitForFinished(3000);

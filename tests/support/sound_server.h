@@ -23,13 +23,22 @@ bool writeHugeGsmWav(const QString& path, std::int64_t dataBytes);
 // silence), `frames` long.
 bool writeLoudWav(const QString& path, int frames, int sampleRate);
 
+// Where `sound` begins in `recorded`, matched sample for sample from its first sample that
+// is not silence on; -1 when it is not there whole.
+long findWhole(const std::vector<std::int16_t>& recorded, const std::vector<std::int16_t>& sound);
+
+// How many samples of `recorded` are loud (beyond +-4000, as the loud files' are).
+long loudSamples(const std::vector<std::int16_t>& recorded);
+
 // A PulseAudio server of its own with one null sink, for the tests and benchmarks of the
 // real sound output: it listens on a socket in a temporary folder, so it never meets a
 // server of the machine or of another test. The sink has the given format, so what
 // reaches it can be compared sample by sample. Ended when this object goes.
 class NullSinkServer {
 public:
-    NullSinkServer(int sampleRate, int channels);
+    // `startNow` false: the server starts only at start() (a desktop whose server comes
+    // after the program).
+    NullSinkServer(int sampleRate, int channels, bool startNow = true);
     ~NullSinkServer();
     NullSinkServer(const NullSinkServer&) = delete;
     NullSinkServer& operator=(const NullSinkServer&) = delete;
@@ -40,6 +49,14 @@ public:
     QString address() const;
     // Makes this process's sound output use this server (before it connects).
     void useInThisProcess() const;
+
+    // Starts the server (again, after kill()) on the same socket; false when it did not
+    // (whyNot() says why).
+    bool start();
+    // Ends the server at once (SIGKILL), as a crash would; its socket file stays behind.
+    void kill();
+    // Stops the server's process (SIGSTOP), as a stalled server, or lets it go on (SIGCONT).
+    void pause(bool paused);
 
     // Suspends the sink (it stops taking samples) or resumes it, as a device that stalls;
     // false when pactl failed.
@@ -57,6 +74,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    bool m_paused = false;
     QProcess m_server;
     QProcess m_recorder;
     QString m_whyNot;
