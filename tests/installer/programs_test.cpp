@@ -529,19 +529,32 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     const bool ready = startAtInstallButton(first, large, &firstPid) &&
                        startAtInstallButton(second, small, &secondPid);
 
-    // The first one's Install; once its first copy under a hidden name shows, the second one's.
-    bool secondPressedWhileFirstCopied = false;
+    // The first one's Install. Once it copies under hidden names it is held still (as a busy
+    // machine may hold it) with copies in progress, while the second one installs from start
+    // to end; then it goes on.
+    bool secondDoneWhileFirstCopied = false;
+    QStringList firstCopiesAtStop;
+    QStringList firstCopiesAfterSecond;
     if (ready) {
         const QString ownCopies = QStringLiteral(".belltrove-copy-%1-*").arg(firstPid);
         display.pressKeyOn(firstPid, window, 0x20);
         const bool copying = testsupport::waitFor(
             [&] {
-                return !QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden).isEmpty();
+                return QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden).size() >= 2;
             },
-            20000, 5);
-        display.pressKeyOn(secondPid, window, 0x20);
-        secondPressedWhileFirstCopied =
+            20000, 2);
+        kill(pid_t(firstPid), SIGSTOP);
+        const bool firstUnfinished =
             copying && !testsupport::readText(ini).contains(QStringLiteral("Big Bells"));
+        firstCopiesAtStop = QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden);
+        display.pressKeyOn(secondPid, window, 0x20);
+        secondDoneWhileFirstCopied =
+            firstUnfinished &&
+            testsupport::waitFor(
+                [&] { return testsupport::readText(ini).contains(QStringLiteral("Test Bells")); },
+                30000);
+        firstCopiesAfterSecond = QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden);
+        kill(pid_t(firstPid), SIGCONT);
     }
     // Both end on their final view, the first one's replaced files removed.
     const bool bothDone = testsupport::waitFor(
@@ -556,8 +569,10 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     endProcessesIn(folder);
 
     ASSERT_TRUE(ready) << "an installer's window never showed";
-    EXPECT_TRUE(secondPressedWhileFirstCopied)
-        << "the first installer was not copying when the second one's Install was pressed";
+    EXPECT_TRUE(secondDoneWhileFirstCopied)
+        << "the second installer did not install while the first one's copies were in progress";
+    EXPECT_EQ(firstCopiesAfterSecond, firstCopiesAtStop)
+        << "the second installer took files of the first one, which was still running";
     EXPECT_TRUE(bothDone) << testsupport::readText(ini).toStdString();
     QStringList lines = testsupport::readText(ini).split("\r\n");
     std::sort(lines.begin(), lines.end());
