@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <unistd.h>
+
 #include "installer/frm_card_install.h"
 #include "installer/sound_install.h"
 #include "platform/folder_widgets.h"
@@ -67,6 +69,13 @@ void resetGameFolder(const QString& game, bool keepSounds)
     ini.write("[Belltrove]\r\ncategory=Farm Animals.FRM\r\n");
 }
 
+// Each timed step starts with nothing waiting to be written: a step that followed one that
+// left a gigabyte to be written would otherwise pay for that writing.
+void settleDisk()
+{
+    ::sync();
+}
+
 double installOnce(const platform::Services& real, platform::ProcessorService& processors,
                    const QString& source, const QString& game, double* removalSeconds)
 {
@@ -79,6 +88,7 @@ double installOnce(const platform::Services& real, platform::ProcessorService& p
     auto& form = program.cardInstall();
     form.Dir1->setPath(source);
     form.Check1[1]->click();
+    settleDisk();
     QElapsedTimer timer;
     timer.start();
     form.cmdInstall->click();
@@ -99,6 +109,7 @@ double installOnce(const platform::Services& real, platform::ProcessorService& p
 
 double cpOnce(const QStringList& files, const QString& game)
 {
+    settleDisk();
     QElapsedTimer timer;
     timer.start();
     const int rc = QProcess::execute("cp", QStringList{"--"} + files + QStringList{game});
