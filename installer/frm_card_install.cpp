@@ -373,6 +373,8 @@ void frmCardInstall::showInstallError(const QString& text)
 
 void frmCardInstall::installSoundsets()
 {
+    // The files that the copies replace go once the category file is written.
+    const platform::RemovalsHeld removals;
     // What an install killed since the installer started left behind goes first.
     platform::removeLeftovers(platform::nativePath(m_program.services().programFolder));
     const bool same = sameFolder(Dir1->path(), m_program.services().programFolder);

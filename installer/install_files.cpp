@@ -183,10 +183,8 @@ bool CopyAhead::named(PreparedCopy& copy)
     QByteArray replaced;
     if (!copy.takeName(&replaced))
         return false;
-    if (!replaced.isEmpty()) {
+    if (!replaced.isEmpty())
         platform::removeInBackground(replaced);
-        m_removing = true;
-    }
     return true;
 }
 
@@ -225,7 +223,7 @@ bool CopyAhead::nameNext()
     // have done it, and the rest follows that way. When nothing held room, it failed as it
     // would have one file after the other, and is not done twice.
     stopWorkers();
-    const bool roomHeld = m_next > k + 1 || m_removing;
+    const bool roomHeld = m_next > k + 1 || platform::backgroundRemovalsPending();
     copy.discard();
     for (std::size_t later = k + 1; later < m_copies.size(); ++later)
         m_copies[later].copy.discard();
@@ -233,7 +231,6 @@ bool CopyAhead::nameNext()
     if (!roomHeld)
         return false;
     platform::finishBackgroundRemovals();
-    m_removing = false;
     PreparedCopy again = job.copy();
     return named(again);
 }

@@ -138,7 +138,6 @@ private:
     std::size_t m_naming = 0; // the next job to be named
     bool m_stop = false;
     std::vector<std::thread> m_workers;
-    bool m_removing = false; // replaced files were handed over for removal
 };
 
 } // namespace installer

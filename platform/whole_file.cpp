@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -300,8 +301,20 @@ struct Remover {
     std::condition_variable work;
     std::condition_variable done;
     std::deque<QByteArray> queue;
-    std::size_t pending = 0;
+    std::deque<QByteArray> held; // asked for while removals are held
+    int holds = 0;
+    std::size_t pending = 0; // queued, held or being removed
     pid_t owner = 0; // the process whose thread this is (a forked child has none)
+
+    // Lets the held removals go (the mutex locked).
+    void release()
+    {
+        if (held.empty())
+            return;
+        std::move(held.begin(), held.end(), std::back_inserter(queue));
+        held.clear();
+        work.notify_one();
+    }
 
     void run()
     {
@@ -342,20 +355,49 @@ void removeInBackground(const QByteArray& path)
         std::call_once(registered, [] { std::atexit(finishAtExit); });
         r.owner = getpid();
         r.queue.clear();
+        r.held.clear();
         r.pending = 0;
         std::thread([&r] { r.run(); }).detach();
     }
-    r.queue.push_back(path);
     ++r.pending;
+    if (r.holds > 0) {
+        r.held.push_back(path);
+        return;
+    }
+    r.queue.push_back(path);
     r.work.notify_one();
+}
+
+RemovalsHeld::RemovalsHeld()
+{
+    Remover& r = remover();
+    const std::lock_guard lock(r.mutex);
+    ++r.holds;
+}
+
+RemovalsHeld::~RemovalsHeld()
+{
+    Remover& r = remover();
+    const std::lock_guard lock(r.mutex);
+    if (--r.holds == 0)
+        r.release();
+}
+
+bool backgroundRemovalsPending()
+{
+    Remover& r = remover();
+    const std::lock_guard lock(r.mutex);
+    return r.owner == getpid() && r.pending > 0;
 }
 
 void finishBackgroundRemovals()
 {
     Remover& r = remover();
     std::unique_lock lock(r.mutex);
-    if (r.owner == getpid())
-        r.done.wait(lock, [&r] { return r.pending == 0; });
+    if (r.owner != getpid())
+        return;
+    r.release();
+    r.done.wait(lock, [&r] { return r.pending == 0; });
 }
 
 UpdateLock::UpdateLock(const QString& path)

@@ -87,8 +87,23 @@ void removeLeftovers(const QByteArray& folder);
 // before it ends; if it is killed first, the files keep their hidden names and go with the
 // rule of removeLeftovers().
 void removeInBackground(const QByteArray& path);
-// Waits until every removal asked for so far is done.
+// Waits until every removal asked for so far is done, held ones included.
 void finishBackgroundRemovals();
+// Whether removals asked for are not done yet (their files still take room on the disk).
+bool backgroundRemovalsPending();
+
+// While an object of this class lives, removeInBackground() keeps the files it is given and
+// starts none of their removals until the object goes (or finishBackgroundRemovals() is
+// called). An install replaces files and then writes the category file: with the replaced
+// files' blocks being freed meanwhile, the category file's sync waits for that freeing (the
+// file system commits both together), and so would the install.
+class RemovalsHeld {
+public:
+    RemovalsHeld();
+    ~RemovalsHeld();
+    RemovalsHeld(const RemovalsHeld&) = delete;
+    RemovalsHeld& operator=(const RemovalsHeld&) = delete;
+};
 
 // An advisory lock for one read-modify-replace of the file at `path`: every updater of the
 // file takes it before reading, so two updates never start from the same contents and one

@@ -544,8 +544,24 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
             },
             20000, 2);
         kill(pid_t(firstPid), SIGSTOP);
+        // Every thread of it stopped: none makes a file after the look below.
+        const bool stopped = testsupport::waitFor(
+            [&] {
+                const QString tasks = QStringLiteral("/proc/%1/task").arg(firstPid);
+                for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/stat"));
+                    if (!stat.open(QIODevice::ReadOnly))
+                        continue;
+                    const QByteArray line = stat.readAll();
+                    const qsizetype end = line.lastIndexOf(')');
+                    if (end < 0 || line.mid(end + 2, 1) != "T")
+                        return false;
+                }
+                return true;
+            },
+            10000, 5);
         const bool firstUnfinished =
-            copying && !testsupport::readText(ini).contains(QStringLiteral("Big Bells"));
+            copying && stopped && !testsupport::readText(ini).contains(QStringLiteral("Big Bells"));
         firstCopiesAtStop = QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden);
         display.pressKeyOn(secondPid, window, 0x20);
         secondDoneWhileFirstCopied =
