@@ -228,11 +228,11 @@ bool WholeFile::putInPlace(Placing placing, QByteArray* replaced)
             errno = EISDIR;
             return failed();
         }
-        QByteArray old_ = std::exchange(m_hidden, {});
+        QByteArray oldFile = std::exchange(m_hidden, {});
         if (replaced)
-            *replaced = std::move(old_);
+            *replaced = std::move(oldFile);
         else
-            unlink(old_.constData());
+            unlink(oldFile.constData());
         return true;
     }
     // No file of that name (a name that came meanwhile is replaced all the same), a file
