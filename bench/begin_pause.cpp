@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     const platform::Services& r = real.services();
     MeasuredClock clock(r.clock);
     const platform::Services services{clock, r.sound, r.messages, r.launcher,
-                                      r.screen, r.random, r.drives, folder.path()};
+                                      r.screen, r.random, r.drives, r.processors, folder.path()};
     std::vector<Sample> byWait[3];
     for (int round = 0; round < rounds; ++round) {
         for (Wait wait : {Wait::Clock, Wait::Spin, Wait::Sleep}) {

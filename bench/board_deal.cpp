@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     const platform::Services& r = real.services();
     TimedClock clock(r.clock);
     const platform::Services services{clock, r.sound, r.messages, r.launcher,
-                                      r.screen, r.random, r.drives, folder.path()};
+                                      r.screen, r.random, r.drives, r.processors, folder.path()};
     game::Game game(services);
     prepareOnePlayerGame(game, 10);
 

@@ -182,7 +182,7 @@ int main(int argc, char** argv)
     Monitor monitor(server.address());
     const platform::Services& real = platform.services();
     const platform::Services services{real.clock, real.sound, real.messages, real.launcher,
-                                      real.screen, real.random, real.drives,
+                                      real.screen, real.random, real.drives, real.processors,
                                       QStringLiteral(BELLTROVE_GAME_DIR)};
     game::Game game(services);
     prepareOnePlayerGame(game, 10);

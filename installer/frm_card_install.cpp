@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/folder_widgets.h"
 #include "platform/textfile.h"
+#include "platform/whole_file.h"
 #include "platform/widgets.h"
 
 #include <QDir>
@@ -373,8 +374,10 @@ void frmCardInstall::showInstallError(const QString& text)
 
 void frmCardInstall::installSoundsets()
 {
-    // What an interrupted earlier install left behind goes first.
-    removeLeftoverCopies(m_program.services().programFolder);
+    // The files that the copies replace go once the category file is written.
+    const platform::RemovalsHeld removals;
+    // What an install killed since the installer started left behind goes first.
+    platform::removeLeftovers(platform::nativePath(m_program.services().programFolder));
     const bool same = sameFolder(Dir1->path(), m_program.services().programFolder);
     if (same) {
         m_program.services().messages.show(
@@ -464,7 +467,8 @@ bool frmCardInstall::copySoundsets(platform::BusyWindow& busy)
             if (!existing)
                 gameEntries.add(*name);
         }
-        CopyAhead copies(std::move(jobs), CopyAhead::freeThreads(), [&busy] { busy.keepAlive(); });
+        CopyAhead copies(std::move(jobs), m_program.services().processors.copyingThreads(),
+                         [&busy] { busy.keepAlive(); });
         for (const Step& step : steps) {
             busy.keepAlive();
             setStatus(step.status);
@@ -492,6 +496,9 @@ bool frmCardInstall::updateCategoryFile(bool sameFolder)
         QStringLiteral("Done copying soundsets.  Updating CHIMLET.INI file with categories."));
     const QString path =
         platform::resolveNoCase(m_program.services().programFolder, QStringLiteral("chimlet.ini"));
+    // Another installer of the same folder may be adding its categories right now: its
+    // update and this one follow each other, each reading what the other wrote.
+    const platform::UpdateLock lock(path);
     std::optional<platform::ItemReader> reader = platform::ItemReader::openFile(path);
     if (!reader) {
         showInstallError(kCopyError);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/whole_file.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -7,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -40,36 +43,44 @@ private:
 // (a file without write permission counts as read-only, also for root).
 bool canReplace(const QString& path);
 
-// The start of the names of the installer's temporary copies in the game folder.
-inline constexpr char kCopyTemporaryPrefix[] = ".belltrove-copy-";
-
 // A copy of the regular file `source` made whole beside `target` (paths as the file system
 // spells them), not yet under the target's name: written without a name where the file
-// system allows (a new file), else under a hidden temporary name. Whatever is not given its
-// name goes with the object. The copy gets ordinary permissions (read and write for the
-// user, as the umask allows), whatever those of the source. `replacing` says whether a
-// file of the name is expected: it picks the quicker way to take the name, either way safe.
+// system allows (a new file), else under a hidden name of this process. Whatever is not given
+// its name goes with the object. The copy gets ordinary permissions (read and write for the
+// user, as the umask allows), whatever those of the source. `replacing` says whether a file
+// of the name is expected: it picks the quicker way to take the name, either way safe.
 class PreparedCopy {
 public:
     PreparedCopy() = default;
     PreparedCopy(const QByteArray& source, const QByteArray& target, bool replacing);
-    PreparedCopy(PreparedCopy&& other) noexcept;
-    PreparedCopy& operator=(PreparedCopy&& other) noexcept;
-    ~PreparedCopy();
+    PreparedCopy(PreparedCopy&& other) noexcept
+        : m_file(std::move(other.m_file)), m_replacing(other.m_replacing),
+          m_ok(std::exchange(other.m_ok, false))
+    {
+    }
+    PreparedCopy& operator=(PreparedCopy&& other) noexcept
+    {
+        m_file = std::move(other.m_file);
+        m_replacing = other.m_replacing;
+        m_ok = std::exchange(other.m_ok, false);
+        return *this;
+    }
 
     // Gives the copy the target's name in one step, so a name never holds part of a file and
     // an old target stays as it was until then; false when the copy or this failed (nothing
-    // of the copy is then left).
-    bool takeName();
-    void discard();
+    // of the copy is then left). The file that had the name goes at once, or, when `replaced`
+    // is given, keeps a hidden name that `replaced` receives for the caller to remove.
+    bool takeName(QByteArray* replaced = nullptr);
+    void discard()
+    {
+        m_file.discard();
+        m_ok = false;
+    }
 
 private:
-    QByteArray m_source;
-    QByteArray m_path;
+    platform::WholeFile m_file;
     bool m_replacing = false;
-    bool m_ok = false;
-    int m_unnamed = -1;      // the copy without a name, open
-    QByteArray m_temporary;  // or its hidden name
+    bool m_ok = false; // the copy is whole and waits for its name
 };
 
 // Copies `source` to `target` as a PreparedCopy that then takes its name.
@@ -88,7 +99,9 @@ public:
         bool replacing = false;
         PreparedCopy copy() const;
     };
-    // `threads` copying threads beside the caller's (none: one file after the other).
+    // `threads` copying threads beside the caller's (none: one file after the other). The
+    // files that the copies replace are removed on another thread (platform::
+    // removeInBackground), so that freeing a large file's blocks does not hold up the naming.
     // `betweenPieces`, when given, runs on the caller's thread at least every kPieceMs while
     // nameNext() waits for a copy (the window thread keeps its window alive there).
     CopyAhead(std::vector<Job> jobs, unsigned threads, std::function<void()> betweenPieces = {});
@@ -100,9 +113,8 @@ public:
     // not be copied or named.
     bool nameNext();
 
-    // How many copying threads the machine has room for now: one per processor that the
-    // load leaves free, beside the caller's, at most kMostThreads.
-    static unsigned freeThreads();
+    // More copying threads than this gain nothing: the copies then wait for the disk and for
+    // each other.
     static constexpr unsigned kMostThreads = 4;
 
 private:
@@ -119,6 +131,8 @@ private:
     bool roomAhead() const;
     // Makes the next copy, the lock let go meanwhile.
     void copyNext(std::unique_lock<std::mutex>& lock);
+    // Gives `copy` its name; the file it replaces is removed on another thread.
+    bool named(PreparedCopy& copy);
 
     std::vector<Job> m_jobs;
     std::mutex m_mutex; // the fields below, shared with the copying threads
@@ -131,9 +145,5 @@ private:
     std::vector<std::thread> m_workers;
     std::function<void()> m_betweenPieces;
 };
-
-// Removes the temporary copies that an interrupted install left in `folder` (files whose
-// names start with kCopyTemporaryPrefix, and nothing else).
-void removeLeftoverCopies(const QString& folder);
 
 } // namespace installer

@@ -2,6 +2,7 @@
 
 #include "installer/frm_card_install.h"
 #include "platform/files.h"
+#include "platform/whole_file.h"
 
 namespace installer {
 
@@ -21,6 +22,9 @@ QString SoundInstall::programFile(const QString& name) const
 
 void Main(SoundInstall& program)
 {
+    // What an install that was killed left in the game folder goes as soon as the installer
+    // starts, not only at the next install.
+    platform::removeLeftovers(platform::nativePath(program.services().programFolder));
     program.cardInstall().show();
 }
 

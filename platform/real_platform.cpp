@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,6 +27,7 @@
 #include <random>
 #include <thread>
 
+#include <sched.h>
 #include <unistd.h>
 
 namespace platform {
@@ -257,6 +259,54 @@ public:
     }
 };
 
+// The copying threads follow the processors that this process may run on (its affinity, as
+// taskset or a container sets it, and a cgroup's share of processor time), not the
+// machine's load: other programs' load on processors this one cannot use says nothing, and
+// on processors that it shares with busy programs, threads of its own still get their share
+// of them, where copying one file after the other would get one thread's share.
+class AffinityProcessors : public ProcessorService {
+public:
+    unsigned copyingThreads() const override
+    {
+        const unsigned usable = usableProcessors();
+        return usable <= 1 ? 0 : std::min(usable, kMostThreads);
+    }
+
+private:
+    // More gains nothing: the copies then wait for the disk and for each other.
+    static constexpr unsigned kMostThreads = 4;
+
+    static unsigned usableProcessors()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        long usable = sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+        // A cgroup's limit of processor time ("quota period" in cpu.max) counts as that many
+        // processors, rounded up.
+        QFile cgroup(QStringLiteral("/proc/self/cgroup"));
+        if (cgroup.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : cgroup.readAll().split('\n')) {
+                if (!line.startsWith("0::"))
+                    continue;
+                QFile max(QStringLiteral("/sys/fs/cgroup") + QString::fromUtf8(line.mid(3)) +
+                          QStringLiteral("/cpu.max"));
+                if (!max.open(QIODevice::ReadOnly))
+                    break;
+                const QList<QByteArray> fields = max.readAll().simplified().split(' ');
+                bool quotaOk = false;
+                bool periodOk = false;
+                const long long quota = fields.value(0).toLongLong(&quotaOk);
+                const long long period = fields.value(1).toLongLong(&periodOk);
+                if (quotaOk && periodOk && quota > 0 && period > 0)
+                    usable = std::min<long>(usable, long((quota + period - 1) / period));
+            }
+        }
+        return unsigned(std::max(1L, usable));
+    }
+};
+
 } // namespace
 
 std::unique_ptr<QMessageBox> makeMessageBox(const QString& text, const QString& title,
@@ -320,6 +370,7 @@ struct RealPlatform::Impl {
     QtScreen screen;
     SystemRandom random;
     MountedDrives drives;
+    AffinityProcessors processors;
 };
 
 RealPlatform::RealPlatform(SoundLoading loading) : m_impl(std::make_unique<Impl>())
@@ -328,7 +379,8 @@ RealPlatform::RealPlatform(SoundLoading loading) : m_impl(std::make_unique<Impl>
         m_impl->loader = std::make_unique<LoadAfterFirstFrame>(m_impl->output);
     m_services = std::make_unique<Services>(Services{
         m_impl->clock, m_impl->sound, m_impl->messages, m_impl->launcher, m_impl->screen,
-        m_impl->random, m_impl->drives, QCoreApplication::applicationDirPath()});
+        m_impl->random, m_impl->drives, m_impl->processors,
+        QCoreApplication::applicationDirPath()});
 }
 
 RealPlatform::~RealPlatform() = default;

@@ -68,6 +68,15 @@ public:
     virtual QString driveOf(const QString& folder) const = 0;
 };
 
+// The processors that the program may spread its work over.
+class ProcessorService {
+public:
+    virtual ~ProcessorService() = default;
+    // How many threads copy files beside the window thread (which copies too while it waits
+    // for a copy); 0: one file after the other.
+    virtual unsigned copyingThreads() const = 0;
+};
+
 // Every service a program needs, built once by main() (or by a test).
 struct Services {
     Clock& clock;
@@ -77,6 +86,7 @@ struct Services {
     ScreenService& screen;
     RandomService& random;
     DriveService& drives;
+    ProcessorService& processors;
     QString programFolder; // the folder of the running program, without a trailing separator
 };
 

@@ -1,17 +1,16 @@
 #include "platform/textfile.h"
 
 #include "platform/files.h"
+#include "platform/whole_file.h"
 
 #include <QStringDecoder>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,10 +27,6 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF");
-
-// The hidden name under which a rewrite writes the new file beside the old one, followed by
-// the writing process's id, '-' and a serial number.
-constexpr char kSaveTemporaryPrefix[] = ".belltrove-save-";
 
 std::optional<char> cp1252Byte(char16_t c)
 {
@@ -57,25 +52,6 @@ bool isLineEnd(QChar c)
 QString systemError(const QString& path)
 {
     return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-}
-
-// Writes all of `bytes`; a short write is retried, so that the error that stopped it
-// (no space, quota, file size limit) is seen.
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -277,37 +253,6 @@ bool writeQuotedLines(const QString& path, const QStringList& texts, TextEncodin
     return replaceFile(path, bytes, error);
 }
 
-namespace {
-
-// Whether `name` is a temporary file that a rewrite of a process no longer running left
-// behind (killed before its rename). A name of another pattern is never touched, nor one of
-// a process still running, which may be rewriting a file of the same folder right now (the
-// game and the installer share the game folder); one of this very process may be in use
-// on another thread.
-bool isLeftoverSave(const char* name)
-{
-    const size_t prefixLength = sizeof kSaveTemporaryPrefix - 1;
-    if (std::strncmp(name, kSaveTemporaryPrefix, prefixLength) != 0)
-        return false;
-    const char* p = name + prefixLength;
-    const char* pidStart = p;
-    while (*p >= '0' && *p <= '9')
-        ++p;
-    if (p == pidStart || p - pidStart > 9 || *p != '-')
-        return false;
-    const char* serialStart = ++p;
-    while (*p >= '0' && *p <= '9')
-        ++p;
-    if (p == serialStart || *p != '\0')
-        return false;
-    const auto pid = static_cast<pid_t>(std::atol(pidStart));
-    if (pid <= 0 || pid == getpid())
-        return false;
-    return kill(pid, 0) != 0 && errno == ESRCH;
-}
-
-} // namespace
-
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     auto fail = [error](const QString& why) {
@@ -315,7 +260,6 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
             *error = why;
         return false;
     };
-    ignoreFileSizeSignal();
     QByteArray target = nativePath(path);
     struct stat old {};
     bool hasOld = lstat(target.constData(), &old) == 0;
@@ -336,42 +280,18 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
         return fail(systemError(path));
 
     // The new bytes go to a hidden file beside the old one, made like any new file of the
-    // folder and given the old file's permissions.
+    // folder and given the old file's permissions. Every byte must be on the disk before it
+    // takes the old one's name: a write that runs out of space, quota or file size, or an I/O
+    // error at the sync, leaves the old file as it was.
+    WholeFile file(target, kSavePurpose, false);
+    if (!((!hasOld || file.setPermissions(old.st_mode & 07777)) &&
+          file.write(QByteArrayView(bytes)) && file.sync() &&
+          file.putInPlace(WholeFile::Placing::Rename))) {
+        errno = file.error();
+        return fail(systemError(path));
+    }
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash >= 0 ? target.left(slash + 1) : QByteArray();
-    static std::atomic<unsigned> serial{0};
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = folder + kSaveTemporaryPrefix + QByteArray::number(getpid()) +
-                    '-' + QByteArray::number(++serial);
-        fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return fail(systemError(path));
-    // Every byte must be on the disk before the new file takes the old one's name: a write
-    // that runs out of space, quota or file size, or an I/O error at the sync, leaves the old
-    // file as it was.
-    bool ok = (!hasOld || fchmod(fd, old.st_mode & 07777) == 0) &&
-              writeAll(fd, bytes.constData(), static_cast<size_t>(bytes.size())) &&
-              fsync(fd) == 0;
-    int cause = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        cause = errno;
-    }
-    if (ok && rename(temporary.constData(), target.constData()) != 0) {
-        ok = false;
-        cause = errno;
-    }
-    if (!ok) {
-        errno = cause;
-        const QString why = systemError(path);
-        unlink(temporary.constData());
-        return fail(why);
-    }
     // The rename itself reaches the disk with the folder.
     if (const int dir = open(folder.isEmpty() ? "." : folder.constData(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -379,7 +299,7 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
         fsync(dir);
         close(dir);
     }
-    removeLeftoverFiles(folder, isLeftoverSave);
+    removeLeftovers(folder);
     return true;
 }
 

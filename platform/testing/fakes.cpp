@@ -337,7 +337,7 @@ QString FakeDrives::driveOf(const QString& folder) const
 }
 
 FakePlatform::FakePlatform(const QString& programFolder)
-    : services{clock, sound, messages, launcher, screen, random, drives, programFolder}
+    : services{clock, sound, messages, launcher, screen, random, drives, processors, programFolder}
 {
 }
 

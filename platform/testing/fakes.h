@@ -172,6 +172,13 @@ public:
     QStringList list;
 };
 
+// A fixed number of copying threads, whatever the machine: tests do not depend on its load.
+class FakeProcessors : public ProcessorService {
+public:
+    unsigned copyingThreads() const override { return threads; }
+    unsigned threads = 2;
+};
+
 // Every fake, bundled, with the Services a form takes.
 struct FakePlatform {
     explicit FakePlatform(const QString& programFolder);
@@ -182,6 +189,7 @@ struct FakePlatform {
     FakeScreen screen;
     FakeRandom random;
     FakeDrives drives;
+    FakeProcessors processors;
     Services services;
 };
 

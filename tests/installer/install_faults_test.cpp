@@ -3,14 +3,19 @@
 
 #include "installer_fixture.h"
 #include "installer/install_files.h"
+#include "platform/whole_file.h"
 #include "tests/support/small_disk.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include <dirent.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <sys/stat.h>
@@ -269,6 +274,7 @@ TEST_P(DiskFullPartway, StopsWhereCopyingOneFileAfterTheOtherWould)
     ASSERT_EQ(statvfs(native(to.path()).constData(), &room), 0);
     EXPECT_LT(qint64(room.f_bavail) * qint64(room.f_frsize), kSize)
         << "the copying stopped with room for the next file";
+    platform::finishBackgroundRemovals();
     EXPECT_EQ(temporaryNames(to.path()), QList<QByteArray>());
 }
 
@@ -327,15 +333,45 @@ TEST(CopyReplacing, ReplacesAFileInOneStepAndNeverAFolder)
     EXPECT_EQ(temporaryNames(dir.path()), QList<QByteArray>());
 }
 
-TEST_F(InstallFaults, LeftoverTemporaryCopiesOfAnEarlierInstallGoAndNothingElse)
+// What a killed writer leaves: hidden files named with its process number. Those of processes
+// that no longer run go when the installer starts; those of a running process (another
+// installer copying into the same folder, or the game rewriting its settings) and every other
+// hidden entry stay, also when Install is pressed.
+TEST(InstallerStart, RemovesTheLeftoversOfEndedProcessesOnlyAndNothingElse)
 {
-    // What a killed install leaves: hidden temporary copies, one of them of a live process
-    // number; beside them hidden entries that are not the installer's.
-    for (const char* name : {".belltrove-copy-4194000-1", ".belltrove-copy-1-77"})
+    testsupport::GameFolder game;
+    game.writeIni(QStringLiteral("[Belltrove]\r\ncategory=Farm Animals.FRM\r\n"));
+    const pid_t ended = []() {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(0);
+        waitpid(child, nullptr, 0);
+        return child;
+    }();
+    const QByteArray dead = QByteArray::number(ended);
+    const QByteArray alive = QByteArray::number(getppid());
+    const QList<QByteArray> gone = {".belltrove-copy-" + dead + "-1", ".belltrove-save-" + dead + "-7"};
+    const QList<QByteArray> kept = {".belltrove-copy-" + alive + "-1", ".belltrove-save-" + alive + "-3",
+                                    ".belltrove-copy-1-77", ".belltrove-copies.txt",
+                                    ".belltrove-copy-" + dead + "-1x", ".belltrove-other-" + dead + "-1"};
+    for (const QByteArray& name : gone + kept)
         ASSERT_TRUE(writeRaw(native(game.file(name)), "RIFF part"));
-    ASSERT_TRUE(writeRaw(native(game.file(".belltrove-copies.txt")), "user's"));
-    ASSERT_TRUE(writeRaw(native(game.file(".hidden.wav")), "user's"));
-    ASSERT_TRUE(QDir(game.path()).mkdir(".belltrove-copy-folder"));
+    ASSERT_TRUE(QDir(game.path()).mkdir(".belltrove-copy-" + dead + "-2"));
+
+    platform::testing::FakePlatform fake(game.path());
+    installer::SoundInstall program(fake.services);
+    installer::Main(program);
+
+    QList<QByteArray> expected = kept;
+    expected << ".belltrove-copy-" + dead + "-2";
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(temporaryNames(game.path()), expected);
+}
+
+TEST_F(InstallFaults, InstallingSparesTheCopiesOfAnotherRunningInstaller)
+{
+    const QByteArray running = ".belltrove-copy-" + QByteArray::number(getppid()) + "-5";
+    ASSERT_TRUE(writeRaw(native(game.file(running)), "RIFF part"));
     const QString dir = source();
     addSoundset(dir, "farm.kxq", "Farm Animals", "FRM");
     open(dir);
@@ -343,11 +379,57 @@ TEST_F(InstallFaults, LeftoverTemporaryCopiesOfAnEarlierInstallGoAndNothingElse)
     form().cmdInstall->click();
 
     EXPECT_EQ(messageTexts(), QStringList());
-    EXPECT_EQ(temporaryNames(game.path()),
-              QList<QByteArray>({".belltrove-copies.txt", ".belltrove-copy-folder"}));
-    EXPECT_EQ(readRaw(native(game.file(".hidden.wav"))), "user's");
+    EXPECT_EQ(readRaw(native(game.file(running))), "RIFF part");
     EXPECT_EQ(readRaw(native(game.file("FRM01.wav"))), "new FRM01.wav");
 }
+
+// A disk so full that the copy fits but its name does not (the folder would need another
+// block): the install stops there with its message, the file is copied once, not again in
+// another way, and nothing of it is left.
+class NameThatDoesNotFit : public InstallFaults, public ::testing::WithParamInterface<unsigned> { };
+
+TEST_P(NameThatDoesNotFit, StopsTheInstallWithTheCopyErrorAfterOneCopy)
+{
+    fake.processors.threads = GetParam();
+    const QString dir = source();
+    testsupport::writeText(QDir(dir).filePath("farm.kxq"), "name: Farm Animals\r\nprefix: FRM\r\n");
+    ASSERT_TRUE(writeRaw(native(QDir(dir).filePath("FRM01.wav")), soundBytes(3000, 'n')));
+    testsupport::SmallExt4Disk disk(game.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(disk.fillFolderAndDisk(int(std::strlen("FRM01.wav")), 3));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, native(dir).constData(), IN_OPEN), 0);
+
+    open(dir);
+    tickAllOnPage();
+    form().cmdInstall->click();
+
+    int sourceOpened = 0;
+    alignas(inotify_event) char events[8192];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && std::strcmp(event->name, "FRM01.wav") == 0)
+                ++sourceOpened;
+            at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
+        }
+    }
+    close(watch);
+    EXPECT_EQ(messageTexts(), QStringList{kCopyError});
+    EXPECT_FALSE(endViewShown());
+    EXPECT_EQ(sourceOpened, 1);
+    EXPECT_EQ(readRaw(native(game.file("FRM01.wav"))), "<no file>");
+    EXPECT_EQ(iniBytes(), "[Belltrove]\r\ncategory=Farm Animals.FRM\r\n");
+    for (const QByteArray& name : temporaryNames(game.path()))
+        ADD_FAILURE() << "left behind: " << name.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, NameThatDoesNotFit, ::testing::Values(0u, 2u),
+                         [](const auto& info) {
+                             return info.param == 0 ? std::string("OneFileAfterTheOther")
+                                                    : std::string("OnTwoThreads");
+                         });
 
 TEST_F(InstallFaults, NamesThatAreNotUtf8AreListedCopiedByteForByteAndHideNothing)
 {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "installer/soundset_files.h"
+#include "platform/whole_file.h"
 
 using installertest::InstallerTest;
 
@@ -84,6 +85,8 @@ TEST_F(InstallTest, InstallReplacesSameNamedFilesAndEndsWithReturnButtons)
     EXPECT_EQ(gameText("frm02.WAV"), "new FRM02.wav");
     EXPECT_FALSE(QFile::exists(game.file("FRM02.wav")));
     EXPECT_EQ(gameText("_begin.wav"), interfaceBefore);
+    // The replaced files are removed on a thread of their own once the install is done.
+    platform::finishBackgroundRemovals();
     EXPECT_TRUE(
         QDir(game.path()).entryList(QDir::Hidden | QDir::Files).filter(".belltrove").isEmpty())
         << "no temporary file is left behind";
@@ -177,6 +180,7 @@ TEST_F(InstallTest, AFolderNamedLikeASoundFileFailsTheCopyAndKeepsTheOldFile)
     EXPECT_EQ(iniText(), ini);
     EXPECT_EQ(status(), "Copying " + dir + "/FRM03.wav   to   " + game.file("FRM03.wav"));
     EXPECT_FALSE(endViewShown());
+    platform::finishBackgroundRemovals();
     EXPECT_TRUE(
         QDir(game.path()).entryList(QDir::Hidden | QDir::Files).filter(".belltrove").isEmpty());
 }

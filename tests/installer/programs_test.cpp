@@ -14,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -204,6 +207,20 @@ public:
         return true;
     }
 
+    // Presses a key on the shown window titled `title` of the process `pid` (two programs
+    // may show windows of the same title); false when it shows none.
+    bool pressKeyOn(qint64 pid, const QString& title, unsigned long keysym, bool shift = false)
+    {
+        const std::optional<Window> window = windowOf(pid, title);
+        if (window)
+            testsupport::pressKey(m_x, m_screen->display(), *window, keysym, shift ? ShiftMask : 0);
+        return window.has_value();
+    }
+    bool waitForWindowOf(qint64 pid, const QString& title, int ms)
+    {
+        return testsupport::waitFor([&] { return windowOf(pid, title).has_value(); }, ms);
+    }
+
     // Waits until a window titled `title` is shown; false after `ms`.
     bool waitForWindow(const QString& title, int ms)
     {
@@ -211,6 +228,49 @@ public:
     }
 
 private:
+    std::optional<Window> windowOf(qint64 pid, const QString& title)
+    {
+        Display* display = m_screen->display();
+        std::optional<Window> found;
+        for (Window window : shownWindowsTitled(title)) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (m_x.property(display, window, m_x.atom(display, "_NET_WM_PID", False), 0, 1, False,
+                             AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+                data) {
+                if (format == 32 && items == 1 &&
+                    qint64(*reinterpret_cast<unsigned long*>(data)) == pid)
+                    found = window;
+                m_x.free(data);
+            }
+        }
+        return found;
+    }
+
+    std::vector<Window> shownWindowsTitled(const QString& wanted)
+    {
+        std::vector<Window> shown;
+        Display* display = m_screen->display();
+        m_x.sync(display, False);
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!m_x.queryTree(display, m_x.root(display), &root, &parent, &children, &count))
+            return shown;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (m_x.attributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable &&
+                testsupport::desktopTitle(m_x, display, children[i]) == wanted)
+                shown.push_back(children[i]);
+        }
+        if (children)
+            m_x.free(children);
+        return shown;
+    }
+
     QMap<QString, Window> shownWindows()
     {
         QMap<QString, Window> shown;
@@ -309,7 +369,7 @@ TEST(Programs, ReturnToBelltroveStartsTheRealGameWhichReadsTheNewCategoryFile)
     platform::RealPlatform real;
     platform::testing::FakePlatform fake(folder);
     platform::Services services{fake.clock,  fake.sound,  fake.messages, real.services().launcher,
-                                fake.screen, fake.random, fake.drives,   folder};
+                                fake.screen, fake.random, fake.drives,   fake.processors, folder};
     installer::SoundInstall program(services);
     installer::Main(program);
     auto& form = program.cardInstall();
@@ -407,4 +467,141 @@ TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
         << "the game did not find the installed category";
     EXPECT_EQ(games.size(), 1u);
     EXPECT_TRUE(installers.empty()) << "the installer ends once it has started the game";
+}
+
+// Two real installers in one game folder: the second one's Install is pressed while the first
+// copies a large soundset over older copies of its files. Neither takes the other's files in
+// progress, both installs complete, and both categories are in the category file.
+TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
+{
+    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kInstaller)))
+        << "build the installer first";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed: the installers need a display to be used";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "the virtual display did not start";
+    QTemporaryDir work;
+    const QString folder = work.filePath("Belltrove");
+    ASSERT_TRUE(copyFolder(BELLTROVE_GAME_DIR, folder));
+    const QString ini = QDir(folder).filePath("chimlet.ini");
+    testsupport::writeText(ini, "[Belltrove]\r\n");
+    // The first installer's soundset: files of 2 MB, each over an older copy in the game
+    // folder, so that it copies for a while under hidden names of its own.
+    const QString large = QDir(work.filePath("large")).filePath("Belltrove Install/Soundset");
+    QDir().mkpath(large);
+    testsupport::writeText(QDir(large).filePath("big.kxq"), "name: Big Bells\r\nprefix: BIG\r\n");
+    constexpr int kLargeFiles = 150;
+    QByteArray body(2 * 1024 * 1024, 'n');
+    for (int i = 0; i < kLargeFiles; ++i) {
+        const QString name = QStringLiteral("BIG%1.wav").arg(i, 3, 10, QLatin1Char('0'));
+        body[0] = char(i);
+        QFile file(QDir(large).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(body) == body.size());
+        testsupport::writeText(QDir(folder).filePath(name), "old");
+    }
+    const QString small = makeSoundsetDisc(work.filePath("small"));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display.name());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    const QString window = QStringLiteral("Belltrove! Card Install - Version 1.00");
+    // The keys a user presses to reach the install button: into the folder list, open the
+    // folder, back to the first tick, tick it, on to the button. Space then presses it.
+    const std::pair<unsigned long, bool> toInstallButton[] = {
+        {0xff09, false}, {0xff09, false}, {0xff0d, false}, {0xff09, true},
+        {0xff09, true},  {0x20, false},   {0xff09, false}};
+    auto startAtInstallButton = [&](QProcess& process, const QString& cd, qint64* pid) {
+        process.setProcessEnvironment(environment);
+        process.setProgram(QDir(folder).filePath(kInstaller));
+        process.setWorkingDirectory(cd);
+        if (!startOnItsOwn(process, pid) || !display.waitForWindowOf(*pid, window, 20000))
+            return false;
+        for (const auto& [keysym, shift] : toInstallButton) {
+            display.pressKeyOn(*pid, window, keysym, shift);
+            QThread::msleep(300);
+        }
+        return true;
+    };
+    QProcess first;
+    QProcess second;
+    qint64 firstPid = 0;
+    qint64 secondPid = 0;
+    const bool ready = startAtInstallButton(first, large, &firstPid) &&
+                       startAtInstallButton(second, small, &secondPid);
+
+    // The first one's Install. Once it copies under hidden names it is held still (as a busy
+    // machine may hold it) with copies in progress, while the second one installs from start
+    // to end; then it goes on.
+    bool secondDoneWhileFirstCopied = false;
+    QStringList firstCopiesAtStop;
+    QStringList firstCopiesAfterSecond;
+    if (ready) {
+        const QString ownCopies = QStringLiteral(".belltrove-copy-%1-*").arg(firstPid);
+        display.pressKeyOn(firstPid, window, 0x20);
+        const bool copying = testsupport::waitFor(
+            [&] {
+                return QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden).size() >= 2;
+            },
+            20000, 2);
+        kill(pid_t(firstPid), SIGSTOP);
+        // Every thread of it stopped: none makes a file after the look below.
+        const bool stopped = testsupport::waitFor(
+            [&] {
+                const QString tasks = QStringLiteral("/proc/%1/task").arg(firstPid);
+                for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                    QFile stat(tasks + QLatin1Char('/') + task + QStringLiteral("/stat"));
+                    if (!stat.open(QIODevice::ReadOnly))
+                        continue;
+                    const QByteArray line = stat.readAll();
+                    const qsizetype end = line.lastIndexOf(')');
+                    if (end < 0 || line.mid(end + 2, 1) != "T")
+                        return false;
+                }
+                return true;
+            },
+            10000, 5);
+        const bool firstUnfinished =
+            copying && stopped && !testsupport::readText(ini).contains(QStringLiteral("Big Bells"));
+        firstCopiesAtStop = QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden);
+        display.pressKeyOn(secondPid, window, 0x20);
+        secondDoneWhileFirstCopied =
+            firstUnfinished &&
+            testsupport::waitFor(
+                [&] { return testsupport::readText(ini).contains(QStringLiteral("Test Bells")); },
+                30000);
+        firstCopiesAfterSecond = QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden);
+        kill(pid_t(firstPid), SIGCONT);
+    }
+    // Both end on their final view, the first one's replaced files removed.
+    const bool bothDone = testsupport::waitFor(
+        [&] {
+            const QString text = testsupport::readText(ini);
+            return text.contains("Big Bells") && text.contains("Test Bells") &&
+                   QDir(folder).entryList({".belltrove-*"}, QDir::Files | QDir::Hidden).isEmpty();
+        },
+        60000);
+    const QStringList shown = display.titles();
+    const std::set<pid_t> running = processesOf(QDir(folder).filePath(kInstaller));
+    endProcessesIn(folder);
+
+    ASSERT_TRUE(ready) << "an installer's window never showed";
+    EXPECT_TRUE(secondDoneWhileFirstCopied)
+        << "the second installer did not install while the first one's copies were in progress";
+    EXPECT_EQ(firstCopiesAfterSecond, firstCopiesAtStop)
+        << "the second installer took files of the first one, which was still running";
+    EXPECT_TRUE(bothDone) << testsupport::readText(ini).toStdString();
+    QStringList lines = testsupport::readText(ini).split("\r\n");
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, QStringList({"", "\"[Belltrove]\"", "\"category=Big Bells.BIG\"",
+                                  "\"category=Test Bells.TBL\""}));
+    EXPECT_FALSE(shown.contains("Belltrove! Sound Install Error!"));
+    EXPECT_EQ(running.size(), 2u) << "both installers stay on their final view";
+    for (int i = 0; i < kLargeFiles; ++i) {
+        const QString name = QStringLiteral("BIG%1.wav").arg(i, 3, 10, QLatin1Char('0'));
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        body[0] = char(i);
+        EXPECT_TRUE(file.readAll() == body) << name.toStdString() << " is not the new file";
+    }
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("TBL21.wav")));
 }

@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -94,6 +96,107 @@ public:
     }
 
 private:
+    QString m_folder;
+    bool m_mounted = false;
+    const char* m_why = "";
+};
+
+// A small ext4 file system in a file of its own, mounted over a folder through a loop
+// device, with the files that the folder held copied onto it: a real disk file system, on
+// which (unlike tmpfs) a new name needs a block of the disk once the folder's blocks are full.
+// Needs root, mkfs.ext4 and loop devices; mounted() is false otherwise and why() says so.
+class SmallExt4Disk {
+public:
+    explicit SmallExt4Disk(const QString& folder, int kilobytes = 2048) : m_folder(folder)
+    {
+        if (geteuid() != 0) {
+            m_why = "mounting a file system needs root";
+            return;
+        }
+        std::vector<std::pair<QString, QByteArray>> files;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(QDir(folder).filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                files.emplace_back(name, file.readAll());
+        }
+        const QString image = m_image.filePath("disk.ext4");
+        // Blocks of 1 kB, none kept for root, no journal and folders as plain lists: the
+        // blocks in use are few and known.
+        if (!m_image.isValid() ||
+            run("mkfs.ext4", {"-q", "-F", "-b", "1024", "-m", "0", "-N", "256",
+                                            "-O", "^has_journal,^dir_index", image,
+                                            QString::number(kilobytes)}) != 0) {
+            m_why = "mkfs.ext4 failed or is missing";
+            return;
+        }
+        if (run("mount", {"-o", "loop", image, folder}) != 0) {
+            m_why = "mounting the image through a loop device failed";
+            return;
+        }
+        m_mounted = true;
+        for (const auto& [name, bytes] : files) {
+            QFile file(QDir(folder).filePath(name));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+        }
+        ::sync();
+    }
+    ~SmallExt4Disk()
+    {
+        if (m_mounted)
+            umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    SmallExt4Disk(const SmallExt4Disk&) = delete;
+    SmallExt4Disk& operator=(const SmallExt4Disk&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    const char* why() const { return m_why; }
+
+    // Leaves room for `blocksLeft` blocks of data and none for another name in the folder:
+    // the data blocks are taken by a hidden file, then the folder is filled with empty
+    // hidden files of names `nameLength` long until it cannot grow, then `blocksLeft` blocks
+    // are given back. True when it came out so.
+    bool fillFolderAndDisk(int nameLength, int blocksLeft)
+    {
+        const QByteArray dir = QFile::encodeName(m_folder) + '/';
+        const QByteArray filler = dir + ".filler";
+        const int fd = open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            return false;
+        static const QByteArray block(1024, 'f');
+        off_t size = 0;
+        for (ssize_t written; (written = write(fd, block.constData(), block.size())) > 0;)
+            size += written;
+        fsync(fd);
+        bool folderFull = false;
+        for (int i = 0; i < 100000 && !folderFull; ++i) {
+            QByteArray name = "." + QByteArray::number(i);
+            name = name.leftJustified(nameLength, 'n');
+            const int made = open((dir + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (made >= 0)
+                close(made);
+            else
+                folderFull = errno == ENOSPC;
+        }
+        const bool ok = folderFull && ftruncate(fd, std::max<off_t>(0, size - blocksLeft * 1024)) == 0 &&
+                        fsync(fd) == 0;
+        close(fd);
+        return ok;
+    }
+
+private:
+    // A program's exit code, its output kept out of the test's.
+    static int run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, arguments);
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process.exitCode();
+    }
+
+    QTemporaryDir m_image;
     QString m_folder;
     bool m_mounted = false;
     const char* m_why = "";

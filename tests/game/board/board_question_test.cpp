@@ -81,7 +81,7 @@ struct RealQuestionBoard {
     platform::testing::FakePlatform fake{folder.path()};
     platform::Services services{fake.clock,  fake.sound,  real().services().messages,
                                 fake.launcher, fake.screen, fake.random,
-                                fake.drives, folder.path()};
+                                fake.drives, fake.processors, folder.path()};
     game::Game game{services};
 };
 

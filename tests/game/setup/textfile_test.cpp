@@ -307,17 +307,20 @@ TEST(TextFile, ARewriteKilledMidwayLeavesATemporaryFileThatTheNextRewriteRemoves
     ASSERT_FALSE(leftover.isEmpty()) << "the rewrite was never caught midway";
     EXPECT_TRUE(leftover.startsWith(".belltrove-save-" + QString::number(killed) + "-"));
 
-    // What is not a rewrite's leftover stays: other hidden files, the installer's, a name
-    // of another pattern, a folder, and the file of a process that is still running (it
-    // may be rewriting right now).
+    // What is not a leftover of an ended process stays: other hidden files, a name of
+    // another pattern, a folder, and the files of a process that is still running (it may
+    // be rewriting or copying right now), the installer's copies among them.
     const QString running = ".belltrove-save-" + QString::number(getppid()) + "-1";
     const QString dead = ".belltrove-save-" + QString::number(killed) + "-";
     for (const QString& name : {QString(".hidden"), QString(".belltrove-copy-1-1"),
                                 QString(".belltrove-save-notes"), dead + "1x", running})
         writeBytes(dir.filePath(name), "keep");
     ASSERT_TRUE(QDir(dir.path()).mkdir(dead + "2"));
-    // A second leftover of the killed process, as if made by an earlier rewrite.
+    // A second leftover of the killed process, as if made by an earlier rewrite, and one of
+    // its copies, as if it had been an installer: the same rule takes both.
     writeBytes(dir.filePath(dead + "99999"), "partial");
+    const QString deadCopy = ".belltrove-copy-" + QString::number(killed) + "-4";
+    writeBytes(dir.filePath(deadCopy), "partial");
     const QStringList before = hiddenEntries(dir.path());
 
     ASSERT_TRUE(platform::writeQuotedLines(path, {"new"}, TextEncoding::Utf8));
@@ -325,6 +328,7 @@ TEST(TextFile, ARewriteKilledMidwayLeavesATemporaryFileThatTheNextRewriteRemoves
     QStringList expected = before;
     expected.removeAll(leftover);
     expected.removeAll(dead + "99999");
+    expected.removeAll(deadCopy);
     EXPECT_EQ(hiddenEntries(dir.path()), expected);
     EXPECT_EQ(fileBytes(dir.filePath(running)), QByteArray("keep"));
 }
