@@ -22,6 +22,31 @@
 
 namespace testsupport {
 
+// The files that a folder holds (hidden ones too), read before a file system is mounted over
+// it, so that the same files can be written onto the new one.
+class FolderFiles {
+public:
+    explicit FolderFiles(const QString& folder)
+    {
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(QDir(folder).filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                m_files.emplace_back(name, file.readAll());
+        }
+    }
+    void writeTo(const QString& folder) const
+    {
+        for (const auto& [name, bytes] : m_files) {
+            QFile file(QDir(folder).filePath(name));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+        }
+    }
+
+private:
+    std::vector<std::pair<QString, QByteArray>> m_files;
+};
+
 // A small tmpfs mounted over a folder, with the files that the folder held copied onto it,
 // so that a program working in that folder meets a real file system that runs out of space.
 // Needs root (mount); mounted() is false otherwise and why() says so. Unmounted when it goes,
@@ -34,12 +59,7 @@ public:
             m_why = "mounting a small file system needs root";
             return;
         }
-        std::vector<std::pair<QString, QByteArray>> files;
-        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-            QFile file(QDir(folder).filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                files.emplace_back(name, file.readAll());
-        }
+        const FolderFiles files(folder);
         const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
         if (mount("belltrove-test", QFile::encodeName(folder).constData(), "tmpfs", 0,
                   options.constData()) != 0) {
@@ -47,11 +67,7 @@ public:
             return;
         }
         m_mounted = true;
-        for (const auto& [name, bytes] : files) {
-            QFile file(QDir(folder).filePath(name));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(bytes);
-        }
+        files.writeTo(folder);
     }
     ~SmallDisk()
     {
@@ -113,12 +129,7 @@ public:
             m_why = "mounting a file system needs root";
             return;
         }
-        std::vector<std::pair<QString, QByteArray>> files;
-        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
-            QFile file(QDir(folder).filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                files.emplace_back(name, file.readAll());
-        }
+        const FolderFiles files(folder);
         const QString image = m_image.filePath("disk.ext4");
         // Blocks of 1 kB, none kept for root, no journal and folders as plain lists: the
         // blocks in use are few and known.
@@ -134,11 +145,7 @@ public:
             return;
         }
         m_mounted = true;
-        for (const auto& [name, bytes] : files) {
-            QFile file(QDir(folder).filePath(name));
-            if (file.open(QIODevice::WriteOnly))
-                file.write(bytes);
-        }
+        files.writeTo(folder);
         ::sync();
     }
     ~SmallExt4Disk()
