@@ -13,53 +13,10 @@ namespace {
 
 #ifdef BELLTROVE_HAVE_XLIB
 
+using testsupport::askToClose;
+using testsupport::ShownWindow;
 using testsupport::waitFor;
 using testsupport::Xlib;
-
-struct ShownWindow {
-    Window id;
-    int width;
-    int height;
-};
-
-// The viewable top-level windows of the display with the given title. Without a window
-// manager, Qt's top-level windows are children of the root window.
-QList<ShownWindow> windowsTitled(const Xlib& x, Display* display, const char* title)
-{
-    QList<ShownWindow> found;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!x.queryTree(display, x.root(display), &root, &parent, &children, &count))
-        return found;
-    for (unsigned int i = 0; i < count; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes{};
-        if (x.fetchName(display, children[i], &name) && name) {
-            if (QByteArray(name) == title && x.attributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
-                found.append({children[i], attributes.width, attributes.height});
-            x.free(name);
-        }
-    }
-    if (children)
-        x.free(children);
-    return found;
-}
-
-// What a click on a window's close box sends.
-void askToClose(const Xlib& x, Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = x.atom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(x.atom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    x.send(display, window, False, NoEventMask, &event);
-    x.flush(display);
-}
 
 TEST(GameProgram, StartedFromTheReadyFolderShowsItsSetupScreenAndEndsWhenItIsClosed)
 {
@@ -73,27 +30,24 @@ TEST(GameProgram, StartedFromTheReadyFolderShowsItsSetupScreenAndEndsWhenItIsClo
     ASSERT_TRUE(folder.ok());
 
     QProcess game;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), screen.name());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    game.setProcessEnvironment(environment);
+    game.setProcessEnvironment(screen.programEnvironment());
     // Started from elsewhere: the program finds its files in its own folder.
     game.setWorkingDirectory(QDir::tempPath());
     game.start(folder.file(QStringLiteral("belltrove game")), {});
     ASSERT_TRUE(game.waitForStarted(5000));
 
-    QList<ShownWindow> shown;
+    std::vector<ShownWindow> shown;
     const bool appeared = waitFor([&] {
-        shown = windowsTitled(x, screen.display(), "Belltrove!");
-        return !shown.isEmpty() || game.state() == QProcess::NotRunning;
+        shown = testsupport::shownWindowsTitled(x, screen.display(), QStringLiteral("Belltrove!"));
+        return !shown.empty() || game.state() == QProcess::NotRunning;
     }, 15000);
-    if (!appeared || shown.isEmpty()) {
+    if (!appeared || shown.empty()) {
         game.kill();
         game.waitForFinished(3000);
         FAIL() << "no window titled Belltrove! appeared; the program said: "
                << game.readAllStandardError().toStdString();
     }
-    ASSERT_EQ(shown.size(), 1);
+    ASSERT_EQ(shown.size(), 1u);
     // The setup screen's client area is its background picture's width.
     EXPECT_EQ(shown.front().width, 453);
 

@@ -36,6 +36,7 @@ namespace {
 #ifdef BELLTROVE_HAVE_XLIB
 
 using testsupport::NullSinkServer;
+using testsupport::ShownWindow;
 using testsupport::Xlib;
 
 // The test category: ten steady tones 110 Hz apart (over a fifth of a second, each one's
@@ -180,31 +181,10 @@ std::optional<int> whichTone(const std::int16_t* samples, size_t count, int samp
     return int(best - power.begin());
 }
 
-struct ShownWindow {
-    Window id = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// The shown top-level windows titled "Belltrove!" (without a window manager they are the
-// root window's children).
+// The game's windows on the screen.
 std::vector<ShownWindow> gameWindows(const Xlib& x, Display* display)
 {
-    std::vector<ShownWindow> found;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!x.queryTree(display, x.root(display), &root, &parent, &children, &count))
-        return found;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (testsupport::desktopTitle(x, display, children[i]) == QStringLiteral("Belltrove!") &&
-            x.attributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-            found.push_back({children[i], attributes.width, attributes.height});
-    }
-    if (children)
-        x.free(children);
-    return found;
+    return testsupport::shownWindowsTitled(x, display, QStringLiteral("Belltrove!"));
 }
 
 std::optional<ShownWindow> windowOfWidth(const Xlib& x, Display* display, int width)
@@ -306,9 +286,7 @@ TEST(GameByEar, APlayerByEarFindsEveryPairAndReachesTheResultScreen)
     Monitor monitor(server, rate, channels);
     ASSERT_TRUE(monitor.started());
     QProcess game;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), screen.name());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcessEnvironment environment = screen.programEnvironment();
     environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
     game.setProcessEnvironment(environment);
     game.start(folder.file(QStringLiteral("belltrove game")), {});

@@ -25,46 +25,9 @@ constexpr qint64 kEndsWithinMs = 1000;
 
 #ifdef BELLTROVE_HAVE_XLIB
 
+using testsupport::askToClose;
 using testsupport::waitFor;
 using testsupport::Xlib;
-
-// The viewable top-level window of the display with the given title (without a window
-// manager, Qt's top-level windows are children of the root window); 0 when there is none.
-Window windowTitled(const Xlib& x, Display* display, const char* title)
-{
-    Window found = 0, root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!x.queryTree(display, x.root(display), &root, &parent, &children, &count))
-        return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes{};
-        if (x.fetchName(display, children[i], &name) && name) {
-            if (QByteArray(name) == title && x.attributes(display, children[i], &attributes) &&
-                attributes.map_state == IsViewable)
-                found = children[i];
-            x.free(name);
-        }
-    }
-    if (children)
-        x.free(children);
-    return found;
-}
-
-// What a click on a window's close box sends.
-void askToClose(const Xlib& x, Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = x.atom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(x.atom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    x.send(display, window, False, NoEventMask, &event);
-    x.flush(display);
-}
 
 // The server stops before the game starts (the game's first sound is asked for during the
 // stall, its connection never answered) or once the game is connected: either way the
@@ -89,9 +52,7 @@ TEST(GameProgramOnAStalledServer, EndsWithinASecondOfItsLastWindowClosing)
             server.pause(true);
 
         QProcess game;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), screen.name());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment environment = screen.programEnvironment();
         environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
         game.setProcessEnvironment(environment);
         game.setWorkingDirectory(QDir::tempPath());
@@ -106,7 +67,8 @@ TEST(GameProgramOnAStalledServer, EndsWithinASecondOfItsLastWindowClosing)
 
         Window window = 0;
         waitFor([&] {
-            window = windowTitled(x, screen.display(), "Belltrove!");
+            const auto shown = testsupport::shownWindowsTitled(x, screen.display(), QStringLiteral("Belltrove!"));
+            window = shown.empty() ? 0 : shown.front().id;
             return window != 0 || game.state() == QProcess::NotRunning;
         }, 15000);
         ASSERT_NE(window, Window(0)) << "no setup screen; the program said: "

@@ -86,6 +86,14 @@ void VirtualDisplay::stopServer()
     }
 }
 
+QProcessEnvironment VirtualDisplay::programEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_name);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    return environment;
+}
+
 std::optional<QString> desktopTitle(const Xlib& x, Display* display, Window window)
 {
     Atom type = 0;
@@ -105,6 +113,25 @@ std::optional<QString> desktopTitle(const Xlib& x, Display* display, Window wind
     const QString name = QString::fromLocal8Bit(fetched);
     x.free(fetched);
     return name;
+}
+
+std::vector<ShownWindow> shownWindowsTitled(const Xlib& x, Display* display, const QString& title)
+{
+    std::vector<ShownWindow> found;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!x.queryTree(display, x.root(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (desktopTitle(x, display, children[i]) == title &&
+            x.attributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            found.push_back({children[i], attributes.width, attributes.height});
+    }
+    if (children)
+        x.free(children);
+    return found;
 }
 
 namespace {
@@ -198,6 +225,19 @@ void requestClose(const Xlib& x, Display* display, Window window)
     x.send(display, x.root(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
            &event);
     x.sync(display, False);
+}
+
+void askToClose(const Xlib& x, Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = x.atom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(x.atom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    x.send(display, window, False, NoEventMask, &event);
+    x.flush(display);
 }
 
 void watchRoot(const Xlib& x, Display* display)

@@ -69,6 +69,8 @@ public:
     Display* display() const { return m_display; }
     // The display's name (":93"); empty when it did not open.
     QString name() const { return m_name; }
+    // This process's environment for a Qt program that shows its windows on this display.
+    QProcessEnvironment programEnvironment() const;
 
 private:
     void stopServer();
@@ -82,6 +84,17 @@ private:
 // The title that a desktop shows for `window`: _NET_WM_NAME where the window has one (Qt
 // may add to it what WM_NAME lacks), else WM_NAME; nothing when it has neither.
 std::optional<QString> desktopTitle(const Xlib& x, Display* display, Window window);
+
+// A top-level window on the screen, and the size of its inside.
+struct ShownWindow {
+    Window id = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The viewable top-level windows of `display` whose desktop title is `title`, for a display
+// without a window manager (there Qt's top-level windows are children of the root window).
+std::vector<ShownWindow> shownWindowsTitled(const Xlib& x, Display* display, const QString& title);
 
 // A window manager (openbox) on `display`, started through `manager`; true once it manages
 // the display's windows (it has named itself on the root window).
@@ -102,6 +115,10 @@ std::optional<QPoint> frameTopLeft(const Xlib& x, Display* display, Window windo
 
 // Asks the window manager to close `window`, as its close button or Alt+F4 does.
 void requestClose(const Xlib& x, Display* display, Window window);
+
+// Sends `window` itself what a click on its close box sends (WM_DELETE_WINDOW), with no
+// window manager in between.
+void askToClose(const Xlib& x, Display* display, Window window);
 
 // Sends `window` a _NET_WM_PING, as a window manager does to learn whether the program is
 // alive, and waits for its answer; the milliseconds it took, nothing after `limitMs`.
