@@ -29,10 +29,8 @@ constexpr unsigned kAsync = SND_ASYNC | SND_NODEFAULT;
 TEST(SoundCut, EndsAtTheSinkWithinATenthOfASecond)
 {
     NullSinkServer server(kRate, 1);
-    if (!server.whyNot().isEmpty())
-        GTEST_SKIP() << server.whyNot().toStdString();
-    if (NullSinkServer::recorder().isEmpty())
-        GTEST_SKIP() << "neither parec nor pacat is installed";
+    if (const QString why = server.whyNoRecording(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     server.useInThisProcess();
     QTemporaryDir dir;
     const QString card = dir.filePath(QStringLiteral("card.wav"));

@@ -261,10 +261,8 @@ TEST(GameByEar, APlayerByEarFindsEveryPairAndReachesTheResultScreen)
     ASSERT_TRUE(matchSound);
     const int rate = matchSound->sampleRate, channels = matchSound->channels;
     NullSinkServer server(rate, channels);
-    if (!server.whyNot().isEmpty())
-        GTEST_SKIP() << server.whyNot().toStdString();
-    if (NullSinkServer::recorder().isEmpty())
-        GTEST_SKIP() << "neither parec nor pacat is installed";
+    if (const QString why = server.whyNoRecording(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     testsupport::VirtualDisplay screen(x);
     if (!screen.ok())
         GTEST_SKIP() << "Xvfb is not available";

@@ -57,10 +57,8 @@ TEST(GameProgramSound, SetupScreensSoundIsHeardWholeAlthoughAskedForBeforeTheOut
     const std::optional<platform::DecodedSound> sound = platform::decodeWav(folder.file(QStringLiteral("_sw04.wav")));
     ASSERT_TRUE(sound.has_value());
     NullSinkServer server(sound->sampleRate, sound->channels);
-    if (!server.whyNot().isEmpty())
-        GTEST_SKIP() << server.whyNot().toStdString();
-    if (NullSinkServer::recorder().isEmpty())
-        GTEST_SKIP() << "neither parec nor pacat is installed";
+    if (const QString why = server.whyNoRecording(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(server.startRecording());
 
     ProgramOnServer game(folder.file(QStringLiteral("belltrove game")), server);

@@ -85,10 +85,8 @@ class StalledServer : public TroubledServer, public ::testing::WithParamInterfac
 TEST_P(StalledServer, SoundsEndInTimeCutsActAtOnceAndTheServerIsHeardAgainAfterwards)
 {
     NullSinkServer server(kRate, 1);
-    if (!server.whyNot().isEmpty())
-        GTEST_SKIP() << server.whyNot().toStdString();
-    if (NullSinkServer::recorder().isEmpty())
-        GTEST_SKIP() << "neither parec nor pacat is installed";
+    if (const QString why = server.whyNoRecording(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(setUp(server));
     ASSERT_TRUE(halfSecondReachesTheSinkWhole(server)) << "the server did not work before its stall";
 
@@ -143,10 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Seconds, StalledServer, ::testing::Values(5, 60));
 TEST_F(TroubledServer, KilledAndRestartedServerIsHeardAgain)
 {
     NullSinkServer server(kRate, 1);
-    if (!server.whyNot().isEmpty())
-        GTEST_SKIP() << server.whyNot().toStdString();
-    if (NullSinkServer::recorder().isEmpty())
-        GTEST_SKIP() << "neither parec nor pacat is installed";
+    if (const QString why = server.whyNoRecording(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(setUp(server));
     ASSERT_TRUE(halfSecondReachesTheSinkWhole(server)) << "the server did not work before it was killed";
 

@@ -235,6 +235,15 @@ QStringList NullSinkServer::clientPrograms() const
     return programs;
 }
 
+QString NullSinkServer::whyNoRecording() const
+{
+    if (!m_whyNot.isEmpty())
+        return m_whyNot;
+    if (recorder().isEmpty())
+        return QStringLiteral("neither parec nor pacat is installed");
+    return {};
+}
+
 QString NullSinkServer::recorder()
 {
     for (const char* name : {"parec", "pacat"}) {

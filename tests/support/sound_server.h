@@ -45,6 +45,8 @@ public:
 
     // Empty when the server runs; else why not (no pulseaudio, it did not start).
     QString whyNot() const { return m_whyNot; }
+    // Empty when the server runs and its sink's monitor can be recorded; else why not.
+    QString whyNoRecording() const;
     // For PULSE_SERVER.
     QString address() const;
     // Makes this process's sound output use this server (before it connects).
