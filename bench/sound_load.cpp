@@ -41,8 +41,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <sndfile.h>
-
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -394,21 +392,12 @@ constexpr int kMarkLow = 1000, kMarkHigh = 30000;
 
 bool writeTestSound(const QString& path, long long frames)
 {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = kChannels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
     std::vector<short> samples;
     for (long long i = 0; i < frames; ++i) {
         samples.push_back(short(std::lround(8000 * std::sin(2 * M_PI * 440.0 * double(i) / kRate))));
         samples.push_back(short(kMarkLow + (kMarkHigh - kMarkLow) * i / frames));
     }
-    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
-    sf_close(file);
-    return written == frames;
+    return testsupport::writePcm16Wav(path, kRate, kChannels, samples);
 }
 
 struct Heard {

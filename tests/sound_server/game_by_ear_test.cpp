@@ -9,12 +9,10 @@
 #include "tests/support/sound_server.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <array>
@@ -55,13 +53,6 @@ constexpr int kCards = 20;
 
 bool writeTone(const QString& path, double frequency, int sampleRate, int channels)
 {
-    SF_INFO info{};
-    info.samplerate = sampleRate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
     const int frames = sampleRate * kToneMs / 1000;
     const int fade = sampleRate / 200; // 5 ms: no click at either end
     std::vector<short> samples;
@@ -70,9 +61,7 @@ bool writeTone(const QString& path, double frequency, int sampleRate, int channe
         const auto value = short(8000 * envelope * std::sin(2 * M_PI * frequency * i / sampleRate));
         samples.insert(samples.end(), size_t(channels), value);
     }
-    const sf_count_t written = sf_writef_short(file, samples.data(), frames);
-    sf_close(file);
-    return written == frames;
+    return testsupport::writePcm16Wav(path, sampleRate, channels, samples);
 }
 
 // The sink's monitor, recorded while the test runs; read as it arrives (events must run).

@@ -65,21 +65,27 @@ bool writeHugeGsmWav(const QString& path, std::int64_t dataBytes)
     return file.resize(data + 8 + size);
 }
 
-bool writeLoudWav(const QString& path, int frames, int sampleRate)
+bool writePcm16Wav(const QString& path, int sampleRate, int channels, const std::vector<short>& samples)
 {
     SF_INFO info{};
     info.samplerate = sampleRate;
-    info.channels = 1;
+    info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file)
         return false;
-    std::vector<short> samples(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        samples[size_t(i)] = (i / 25) % 2 ? 8000 : -8000;
+    const auto frames = sf_count_t(samples.size()) / channels;
     const sf_count_t written = sf_writef_short(file, samples.data(), frames);
     sf_close(file);
     return written == frames;
+}
+
+bool writeLoudWav(const QString& path, int frames, int sampleRate)
+{
+    std::vector<short> samples(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[size_t(i)] = (i / 25) % 2 ? 8000 : -8000;
+    return writePcm16Wav(path, sampleRate, 1, samples);
 }
 
 long findWhole(const std::vector<std::int16_t>& recorded, const std::vector<std::int16_t>& sound)

@@ -19,6 +19,9 @@ bool writeToneWav(const QString& path, int format, int sampleRate, int channels,
 // whatever its length. False when it cannot be made.
 bool writeHugeGsmWav(const QString& path, std::int64_t dataBytes);
 
+// Writes a 16-bit WAV file of `samples`, interleaved frames of `channels` samples each.
+bool writePcm16Wav(const QString& path, int sampleRate, int channels, const std::vector<short>& samples);
+
 // Writes a mono 16-bit WAV file of a square wave at +-8000 (every sample far from
 // silence), `frames` long.
 bool writeLoudWav(const QString& path, int frames, int sampleRate);
