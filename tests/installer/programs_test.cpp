@@ -510,8 +510,17 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     const std::pair<unsigned long, bool> toInstallButton[] = {
         {0xff09, false}, {0xff09, false}, {0xff0d, false}, {0xff09, true},
         {0xff09, true},  {0x20, false},   {0xff09, false}};
+    // The first one reads its soundset from a slow medium (every open there waits 40 ms,
+    // tests/preload/slow_open.cpp): its copies are still in progress seconds after its
+    // Install, however busy the machine is and however fast its disk.
+    QProcessEnvironment slowed = environment;
+    slowed.insert("LD_PRELOAD", BELLTROVE_SLOW_OPEN_LIBRARY);
+    slowed.insert("BELLTROVE_SLOW_FOLDER", large);
+    slowed.insert("BELLTROVE_SLOW_OPEN_MS", "40");
+    // The sanitizer build's runtime wants to be loaded first; the slowing library goes first.
+    slowed.insert("ASAN_OPTIONS", slowed.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     auto startAtInstallButton = [&](QProcess& process, const QString& cd, qint64* pid) {
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(cd == large ? slowed : environment);
         process.setProgram(QDir(folder).filePath(kInstaller));
         process.setWorkingDirectory(cd);
         if (!startOnItsOwn(process, pid) || !display.waitForWindowOf(*pid, window, 20000))
@@ -560,8 +569,14 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
                 return true;
             },
             10000, 5);
-        const bool firstUnfinished =
-            copying && stopped && !testsupport::readText(ini).contains(QStringLiteral("Big Bells"));
+        // Stopped while some of its files are still the old ones: its copies were in progress.
+        bool someStillOld = false;
+        for (int i = 0; i < kLargeFiles && !someStillOld; ++i) {
+            const QString name = QStringLiteral("BIG%1.wav").arg(i, 3, 10, QLatin1Char('0'));
+            someStillOld = QFileInfo(QDir(folder).filePath(name)).size() == 3;
+        }
+        const bool firstUnfinished = copying && stopped && someStillOld &&
+                                     !testsupport::readText(ini).contains(QStringLiteral("Big Bells"));
         firstCopiesAtStop = QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden);
         display.pressKeyOn(secondPid, window, 0x20);
         secondDoneWhileFirstCopied =
