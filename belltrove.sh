@@ -8,9 +8,9 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake pkg-config qt6-base-dev libsndfile1-dev libpulse-dev
           libgtest-dev libgmock-dev sox espeak-ng fonts-liberation2 xvfb xdg-utils
-          # what the tests on a real desktop use: a window manager, a dark desktop theme and
-          # a sound server with a null sink
-          openbox qt6-gtk-platformtheme pulseaudio pulseaudio-utils)
+          # what the tests on a real desktop use: a window manager, a dark desktop theme,
+          # a sound server with a null sink and the X test extension's library (clicks)
+          openbox qt6-gtk-platformtheme pulseaudio pulseaudio-utils libxtst6)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

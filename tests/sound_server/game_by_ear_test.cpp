@@ -185,7 +185,7 @@ std::optional<ShownWindow> windowOfWidth(const Xlib& x, Display* display, int wi
 }
 
 // The mouse, moved and pressed through the X server's test extension, as a real one is
-// (libXtst comes with PulseAudio's X11 modules, so a machine with the sound server has it).
+// (libXtst, which the set-up installs).
 class Mouse {
 public:
     Mouse(const Xlib& x, Display* display) : m_x(x), m_display(display)
