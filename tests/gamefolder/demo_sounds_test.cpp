@@ -5,8 +5,15 @@
 #include "platform/sound_channel.h"
 #include "tests/support/fixtures.h"
 #include "tools/soundgen/demo_score.h"
+#include "tools/soundgen/demo_words.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cmath>
@@ -374,6 +381,62 @@ TEST(DemoSoundsets, NoSoundOfACategoryIsMuchLouderThanAnother)
     }
 }
 
+// The sets were brought to one level, so that no card stands out as quieter or louder than
+// the others: its loudest 400 ms lie within this of its set's median.
+constexpr double kMostFromCategoryMedianLu = 2.0;
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+TEST(DemoSoundsets, EverySoundIsAsLoudAsTheRestOfItsCategory)
+{
+    const auto categories = demoSoundsets();
+    ASSERT_FALSE(categories.empty()) << "the build has not assembled " BELLTROVE_CD_DIR;
+    for (const auto& [category, sounds] : categories) {
+        std::vector<double> loudness;
+        for (const CategorySound& s : sounds)
+            loudness.push_back(gamefolder::loudestMomentaryLoudness(s.sound));
+        const double median = medianOf(loudness);
+        double furthest = 0;
+        for (std::size_t i = 0; i < sounds.size(); ++i) {
+            EXPECT_NEAR(loudness[i], median, kMostFromCategoryMedianLu)
+                << sounds[i].name.toStdString() << " against " << category.name.toStdString() << "' median";
+            furthest = std::max(furthest, std::abs(loudness[i] - median));
+        }
+        std::printf("%s: median %.1f LUFS, the furthest %.1f LU from it\n", category.name.toStdString().c_str(), median,
+                    furthest);
+    }
+}
+
+// Below this a card is silence, and a player who turns it waits for a sound that has not come.
+constexpr double kSilentBelow = 0.01; // -40 dBFS
+constexpr double kMostSilenceAtTheStart = 0.020;
+
+TEST(DemoSoundsets, EverySoundBeginsAtOnce)
+{
+    const auto categories = demoSoundsets();
+    ASSERT_FALSE(categories.empty()) << "the build has not assembled " BELLTROVE_CD_DIR;
+    for (const auto& [category, sounds] : categories) {
+        double latest = 0;
+        std::string latestName;
+        for (const CategorySound& s : sounds) {
+            const auto& x = s.sound.samples;
+            const auto first = std::find_if(x.begin(), x.end(), [](double v) { return std::abs(v) >= kSilentBelow; });
+            const double silent = double(first - x.begin()) / s.sound.rate;
+            EXPECT_LE(silent, kMostSilenceAtTheStart) << s.name.toStdString() << " is silent for its first " << silent << " s";
+            if (silent > latest) {
+                latest = silent;
+                latestName = s.name.toStdString();
+            }
+        }
+        std::printf("%s: the latest to begin is %s, after %.1f ms\n", category.name.toStdString().c_str(),
+                    latestName.c_str(), 1000 * latest);
+    }
+}
+
 // --- the pitched demo sounds against the notes they are made of -------------------------------
 
 double equalTempered(int midi)
@@ -623,6 +686,78 @@ TEST(DemoSoundsets, EverySoundIsHeardOnSmallSpeakers)
         }
 }
 
+// --- the spoken words ---------------------------------------------------------------------------
+
+// Where Debian's pocketsphinx-en-us puts its acoustic model and pronouncing dictionary.
+constexpr const char* kRecogniserModel = "/usr/share/pocketsphinx/model/en-us";
+
+// Every word file is heard as its own word by a speech recogniser that knows only the set's
+// 24 words: a voice that blurs "pepper" into "apple" leaves a player unsure which card they
+// turned. The recogniser hears 16 kHz, so sox resamples each file for it.
+TEST(SpokenWords, EveryWordIsRecognisedAsItself)
+{
+    const QString recogniser = QStandardPaths::findExecutable(QStringLiteral("pocketsphinx_continuous"));
+    const QString model = QString::fromLatin1(kRecogniserModel);
+    if (recogniser.isEmpty() || !QFile::exists(model + QStringLiteral("/en-us/mdef")))
+        GTEST_SKIP() << "pocketsphinx_continuous and its en-us model (Debian's pocketsphinx, pocketsphinx-en-us) "
+                        "are not installed, so no recogniser can judge the words";
+    const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
+    ASSERT_FALSE(sox.isEmpty()) << "sox, which the set-up installs, is missing";
+
+    // A grammar of the set's words alone, and their entries of the pronouncing dictionary.
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QStringList words;
+    for (const demo::SpokenWord& w : demo::kSpokenWords)
+        words << QString::fromLatin1(w.word);
+    const QString grammar = scratch.filePath(QStringLiteral("words.gram")), dictionary = scratch.filePath(QStringLiteral("words.dict"));
+    {
+        QFile file(grammar);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#JSGF V1.0;\ngrammar words;\npublic <word> = %1;\n").arg(words.join(QStringLiteral(" | "))).toUtf8());
+    }
+    {
+        QFile all(model + QStringLiteral("/cmudict-en-us.dict")), file(dictionary);
+        ASSERT_TRUE(all.open(QIODevice::ReadOnly)) << all.fileName().toStdString();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        while (!all.atEnd()) {
+            const QByteArray line = all.readLine();
+            QByteArray head = line.left(line.indexOf(' '));
+            if (const int variant = head.indexOf('('); variant > 0)
+                head.truncate(variant);
+            if (words.contains(QString::fromLatin1(head)))
+                file.write(line);
+        }
+    }
+
+    const QString folder = gamefolder::installCdSoundsetFolder();
+    const QStringList files = gamefolder::soundFilesOf(folder, QStringLiteral("0WORD"));
+    ASSERT_EQ(files.size(), int(demo::kSpokenWords.size())) << "the build has not assembled " BELLTROVE_CD_DIR;
+    int recognised = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString heard = scratch.filePath(QStringLiteral("heard.wav"));
+        ASSERT_EQ(QProcess::execute(sox, {folder + QLatin1Char('/') + files[i], QStringLiteral("-r"), QStringLiteral("16000"),
+                                          QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), heard}),
+                  0)
+            << files[i].toStdString();
+        QProcess process;
+        process.start(recogniser, {QStringLiteral("-infile"), heard, QStringLiteral("-jsgf"), grammar, QStringLiteral("-hmm"),
+                                   model + QStringLiteral("/en-us"), QStringLiteral("-dict"), dictionary,
+                                   QStringLiteral("-logfn"), QStringLiteral("/dev/null")});
+        ASSERT_TRUE(process.waitForFinished(60000)) << files[i].toStdString();
+        const QString result = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+        // WORD01 .. WORD24 are the table's words in order.
+        const int number = files[i].mid(files[i].size() - 6, 2).toInt();
+        ASSERT_TRUE(number >= 1 && number <= int(demo::kSpokenWords.size())) << files[i].toStdString();
+        const demo::SpokenWord& spoken = demo::kSpokenWords[std::size_t(number - 1)];
+        EXPECT_EQ(result.toStdString(), spoken.word)
+            << files[i].toStdString() << " (" << demo::kVoices[std::size_t(spoken.voice)] << ") is heard as \"" << result.toStdString() << "\"";
+        const char* word = spoken.word;
+        recognised += result == QLatin1String(word);
+    }
+    std::printf("%d of %lld words recognised\n", recognised, static_cast<long long>(files.size()));
+}
+
 // --- the interface sounds ---------------------------------------------------------------------
 
 std::map<QString, MonoSound> interfaceSounds()
@@ -680,12 +815,6 @@ TEST(InterfaceSounds, ListOpeningIsApartFromTheSwitches)
     }
 }
 
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 // The shuffle plays while the cards fly: a soft swish that sweeps, neither a hiss nor the
 // loudest sound of the game.
 TEST(InterfaceSounds, ShuffleIsASoftFilteredSweep)
@@ -731,6 +860,34 @@ TEST(InterfaceSounds, LongOnesAreNoLouderThanTheCards)
         ++longOnes;
     }
     EXPECT_GE(longOnes, 3);
+}
+
+// Every interface sound but the shuffle plays at the cards' level, short click or long
+// fanfare, so that none is missed next to a card nor startles after one; the shuffle, which
+// plays while the cards fly, lies softer.
+TEST(InterfaceSounds, PlayAtTheCardsLevelAndTheShuffleSofter)
+{
+    const auto sounds = interfaceSounds();
+    ASSERT_EQ(sounds.size(), 13u);
+    std::vector<double> cards;
+    for (const auto& [category, categorySounds] : demoSoundsets())
+        for (const CategorySound& s : categorySounds)
+            cards.push_back(gamefolder::loudestMomentaryLoudness(s.sound));
+    ASSERT_FALSE(cards.empty());
+    const double cardLoudness = medianOf(cards);
+    for (const auto& [name, sound] : sounds) {
+        if (name == QLatin1String("_silent.wav"))
+            continue;
+        const double loudness = gamefolder::loudestMomentaryLoudness(sound);
+        if (name == QLatin1String("_shuff1.wav")) {
+            EXPECT_LT(loudness, cardLoudness - kMostFromCategoryMedianLu) << "the shuffle is not softer than the cards";
+            EXPECT_GT(loudness, cardLoudness - 3 * kMostFromCategoryMedianLu) << "the shuffle is hardly heard";
+        } else {
+            EXPECT_NEAR(loudness, cardLoudness, kMostFromCategoryMedianLu) << name.toStdString() << " against the cards";
+        }
+        std::printf("%s: %+.1f LU against the cards' %.1f LUFS\n", name.toStdString().c_str(), loudness - cardLoudness,
+                    cardLoudness);
+    }
 }
 
 } // namespace

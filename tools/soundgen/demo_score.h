@@ -67,7 +67,8 @@ inline std::vector<Score> instrumentScores()
 // How a chord is played, told apart by its rhythm within the first quarter second. Every
 // opening is played at full strength: a stab, a lone octave or the first tone of a roll is
 // as loud as the chord it leads to.
-enum class Play { Held, TwoStabs, ThreeStabs, Tremolo, BassFirst, RollUp, RollDown, Pickup, StabRoll, BassPickup };
+enum class Play { Held, // a quick strum, then held
+                   TwoStabs, ThreeStabs, Tremolo, BassFirst, RollUp, RollDown, Pickup, StabRoll, BassPickup };
 
 inline Score chord(synth::Timbre timbre, int root, const std::vector<int>& steps, Play play)
 {
@@ -89,7 +90,10 @@ inline Score chord(synth::Timbre timbre, int root, const std::vector<int>& steps
     std::vector<int> downwards(withOctave.rbegin(), withOctave.rend());
     switch (play) {
     case Play::Held:
-        block(0, 1.0);
+        // Strummed: the tones a few milliseconds apart, as a hand brushes the strings, and
+        // held. Struck at the same instant, the first bursts of a plucked string's tones add
+        // up to a peak that holds the whole chord far under the others' loudness.
+        spread(tones, 0, 0.02, 1.0);
         break;
     case Play::TwoStabs:
         block(0, 0.09);

@@ -6,6 +6,7 @@
 // OUTDIR/soundset/   the demo soundsets' WAV files with one .KXQ file per soundset
 
 #include "demo_score.h"
+#include "demo_words.h"
 #include "synth.h"
 
 #include <QCoreApplication>
@@ -63,8 +64,10 @@ void writeInterfaceSounds(const QDir& dir)
     save(out("_sw01.wav"), sequence(Timbre::Marimba, {79, 84}, 0.045, 0.1), 0.1, 0.18);
     save(out("_sw02.wav"), sequence(Timbre::Marimba, {84, 79}, 0.045, 0.1), 0.1, 0.18);
     // "_sw03" (a list opens) lies below the others: two soft kalimba notes rising a fifth.
-    save(out("_sw03.wav"), sequence(Timbre::Kalimba, {67, 74}, 0.05, 0.1), 0.1, 0.2, 0.4);
-    save(out("_sw04.wav"), woodblock(1100), 0.08, 0.15);
+    save(out("_sw03.wav"), sequence(Timbre::Kalimba, {67, 74}, 0.05, 0.1), 0.1, 0.2, 0.5);
+    // "_sw04" is a knock whose tone rings on a little, so that, short as it is, it is heard
+    // as loud as the others without a sharper peak.
+    save(out("_sw04.wav"), woodblock(1100, 0.05), 0.08, 0.2);
 
     save(out("_begin.wav"), sequence(Timbre::Bell, {60, 64, 67, 72}, 0.12, 0.6), 0.5, 1.2, 0.55);
     save(out("_ding2.wav"), note(Timbre::Bell, noteHz(81), 0.6), 0.3, 0.6, 0.45);
@@ -210,30 +213,14 @@ Buffer whistle(int index)
 Soundset words(const QDir& scratch)
 {
     Soundset set{QStringLiteral("Spoken Words"), QStringLiteral("0WORD"), QStringLiteral("WORDS.KXQ"), {}};
-    const char* voices[] = {"en-us", "en-us+f3", "en",       "en-us+m3",    "en+f2",
-                            "en-us+m7", "en-us+f4", "en+m2", "en-us+croak", "en+f5"};
-    // Words and their voices were picked so that every two words part within their first
-    // quarter second, which is all a quick player hears of them.
-    struct Spoken {
-        const char* word;
-        int voice;
-    };
-    const Spoken list[] = {
-        {"apple", 8}, {"balloon", 7}, {"cactus", 4}, {"cookie", 5},
-        {"donkey", 4}, {"feather", 5}, {"guitar", 8}, {"hammer", 9},
-        {"igloo", 9}, {"kitten", 7}, {"ladder", 1}, {"needle", 5},
-        {"otter", 2}, {"pepper", 2}, {"queen", 1}, {"sheep", 6},
-        {"snow", 4}, {"star", 2}, {"tulip", 3}, {"umbrella", 6},
-        {"unicorn", 6}, {"volcano", 9}, {"walrus", 8}, {"window", 1},
-    };
     const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
     const QString temp = scratch.filePath(QStringLiteral("word.wav"));
     int index = 0;
-    for (const Spoken& entry : list) {
+    for (const demo::SpokenWord& entry : demo::kSpokenWords) {
         Buffer spoken;
         if (!espeak.isEmpty()) {
             QProcess process;
-            process.start(espeak, {QStringLiteral("-v"), QString::fromLatin1(voices[entry.voice]),
+            process.start(espeak, {QStringLiteral("-v"), QString::fromLatin1(demo::kVoices[std::size_t(entry.voice)]),
                                    QStringLiteral("-s"), QStringLiteral("150"), QStringLiteral("-w"),
                                    temp, QString::fromLatin1(entry.word)});
             if (process.waitForFinished(20000) && process.exitCode() == 0)

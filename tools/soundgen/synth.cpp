@@ -378,9 +378,9 @@ Buffer cowbell()
     return b;
 }
 
-Buffer woodblock(double hz)
+Buffer woodblock(double hz, double ring)
 {
-    return additive(hz, 0.3, {1.0, 2.4}, {1.0, 0.3}, {0.025, 0.01}, 0.0005);
+    return additive(hz, 0.3, {1.0, 2.4}, {1.0, 0.3}, {ring, 0.4 * ring}, 0.0005);
 }
 
 Buffer shaker(double seconds)
@@ -389,7 +389,9 @@ Buffer shaker(double seconds)
     highPass(b, 4000);
     for (std::size_t i = 0; i < b.size(); ++i) {
         const double t = double(i) / kRate;
-        b[i] *= float(std::pow(std::sin(std::numbers::pi * t / seconds), 2.0));
+        // The beads strike at once, within 10 ms, and rustle on while the shake dies away: a
+        // shaker that swells in would leave its card silent for its first tens of milliseconds.
+        b[i] *= float(std::min(1.0, t / 0.01) * std::pow(std::cos(0.5 * std::numbers::pi * t / seconds), 2.0));
     }
     return b;
 }

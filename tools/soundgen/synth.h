@@ -33,7 +33,8 @@ Buffer tom(double hz, double seconds = 0.4);
 // The cowbell's two tones, in Hz.
 constexpr double kCowbellHz[2] = {540.0, 800.0};
 Buffer cowbell();
-Buffer woodblock(double hz);
+// A knock on a hollow block; `ring` is the half-life of its tone.
+Buffer woodblock(double hz, double ring = 0.025);
 Buffer shaker(double seconds);
 Buffer triangle();
 Buffer rimshot();
