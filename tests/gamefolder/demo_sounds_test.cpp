@@ -38,7 +38,7 @@ constexpr double kLeastUnlikeness = 0.35;
 // How far apart the closest two openings of each synthesized set lie.
 constexpr double kInstrumentsClosest = 0.49;
 constexpr double kChordsClosest = 0.59;
-constexpr double kDrumsClosest = 0.47;
+constexpr double kDrumsClosest = 0.55;
 // The loudest and the quietest sound of a category, in momentary loudness.
 constexpr double kMostLoudnessSpreadDb = 6.0;
 
@@ -379,6 +379,63 @@ TEST(DemoSoundsets, NoSoundOfACategoryIsMuchLouderThanAnother)
             << category.name.toStdString() << ": " << quietest << " at " << low << " LUFS, " << loudest << " at "
             << high << " LUFS";
     }
+}
+
+// How far apart the closest two openings of a set lie, and the median pair, and which pair is closest.
+struct Spacing {
+    double closest = 1.0;
+    double median = 0.0;
+    std::string closestPair;
+};
+
+Spacing spacingOf(const std::vector<CategorySound>& sounds, double highPassHz = 0)
+{
+    std::vector<gamefolder::OpeningPicture> pictures;
+    for (const CategorySound& s : sounds)
+        pictures.push_back(gamefolder::openingPicture(highPassHz > 0 ? gamefolder::highPassed(s.sound, highPassHz) : s.sound,
+                                                      kOpeningSeconds));
+    Spacing spacing;
+    std::vector<double> pairs;
+    for (std::size_t i = 0; i < sounds.size(); ++i)
+        for (std::size_t j = i + 1; j < sounds.size(); ++j) {
+            const double measured = gamefolder::unlikeness(pictures[i], pictures[j]);
+            pairs.push_back(measured);
+            if (measured < spacing.closest) {
+                spacing.closest = measured;
+                spacing.closestPair = sounds[i].name.toStdString() + " and " + sounds[j].name.toStdString();
+            }
+        }
+    std::sort(pairs.begin(), pairs.end());
+    spacing.median = pairs.empty() ? 0.0 : pairs[pairs.size() / 2];
+    return spacing;
+}
+
+// A set whose closest two sounds lie much nearer each other than its typical two is a set with
+// one pair a player keeps confusing (a kick and a tom moved a few semitones apart), however far
+// apart the rest lie. Each synthesized set keeps its closest pair at least this share of its
+// median pair apart, on good speakers and on a laptop's, which give nothing of a drum's body.
+constexpr double kLeastClosestShareOfMedian = 0.56;
+
+TEST(DemoSoundsets, NoTwoSoundsOfASynthesizedSetStandCloseAgainstTheRestOnLargeOrSmallSpeakers)
+{
+    const auto categories = demoSoundsets();
+    ASSERT_FALSE(categories.empty()) << "the build has not assembled " BELLTROVE_CD_DIR;
+    int judged = 0;
+    for (const auto& [category, sounds] : categories) {
+        if (category.name == QLatin1String("Spoken Words"))
+            continue; // spoken by a speech synthesizer, not laid out
+        for (double highPass : {0.0, kSmallSpeakerHz}) {
+            const Spacing spacing = spacingOf(sounds, highPass);
+            const std::string where = category.name.toStdString() + (highPass > 0 ? " on a small speaker" : "");
+            EXPECT_GE(spacing.closest, kLeastClosestShareOfMedian * spacing.median)
+                << where << ": " << spacing.closestPair << " lie " << spacing.closest << " apart, the median pair "
+                << spacing.median;
+            std::printf("%s: the closest pair %s at %.2f, %.2f of the median pair (%.2f)\n", where.c_str(),
+                        spacing.closestPair.c_str(), spacing.closest, spacing.closest / spacing.median, spacing.median);
+        }
+        ++judged;
+    }
+    EXPECT_EQ(judged, 3);
 }
 
 // The sets were brought to one level, so that no card stands out as quieter or louder than

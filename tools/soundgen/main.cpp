@@ -143,14 +143,18 @@ Soundset percussion()
     // Single hits of the drums, bells and blocks, and pairs and runs of them. The list was
     // chosen so that every two sounds part within their first quarter second (a hit of its
     // own, or a second hit soon after the first), since a quick player hears no more of them.
+    // The low drums differ in more than pitch, which a laptop's speaker hardly plays: the
+    // kick is one short thump, the floor tom one long boom, the congas a quick run of four
+    // and the two toms a high one and, well after it, a low one; the claps come in twos,
+    // apart from the snare's single crack.
     set.sounds = {
         kick(),
         snare(),
-        clap(),
+        pattern({{clap(), 0}, {clap(), 0.14}}),
         cowbell(),
         triangle(),
-        tom(165),
-        pattern({{conga(220), 0}, {conga(220), 0.12}}),
+        tom(165, 0.8, 0.2),
+        pattern({{conga(220), 0}, {conga(330), 0.06}, {conga(220), 0.12}, {conga(330), 0.18}}),
         pattern({{claves(), 0}, {claves(), 0.08}, {claves(), 0.16}}),
         pattern({{woodblock(1300), 0}, {woodblock(1300), 0.025}}),
         pattern({{woodblock(600), 0}, {woodblock(1300), 0.12}}),
@@ -165,9 +169,9 @@ Soundset percussion()
         pattern({{woodblock(600), 0}, {tom(260), 0.12}}),
         pattern({{tom(260), 0}, {hihat(true), 0.12}}),
         pattern({{hihat(false), 0}, {hihat(false), 0.18}}),
-        pattern({{tom(260), 0}, {tom(260), 0.025}}),
+        pattern({{tom(260, 0.4, 0.12), 0}, {tom(175, 0.6, 0.15), 0.15}}),
         pattern({{rimshot(), 0}, {snare(), 0.12}}),
-        pattern({{shaker(0.3), 0}, {triangle(), 0.12}}),
+        pattern({{shaker(0.12), 0}, {triangle(), 0.12}}),
         pattern({{rimshot(), 0}, {rimshot(), 0.08}, {rimshot(), 0.16}}),
     };
     return set;

@@ -322,7 +322,9 @@ Buffer snare(double seconds)
     bandPass(b, 3000, 0.8);
     for (std::size_t i = 0; i < b.size(); ++i) {
         const double t = double(i) / kRate;
-        b[i] = float(1.6 * b[i] * decay(t, 0.05) + 1.2 * std::sin(kTwoPi * 190 * t) * decay(t, 0.04));
+        // The wires' rattle over the shell's two lowest modes, which ring on a little longer.
+        b[i] = float(1.6 * b[i] * decay(t, 0.05) +
+                     (1.2 * std::sin(kTwoPi * 190 * t) + 0.8 * std::sin(kTwoPi * 330 * t)) * decay(t, 0.07));
     }
     return b;
 }
@@ -340,24 +342,27 @@ Buffer hihat(bool open)
 Buffer clap()
 {
     Buffer b = noise(0.3, 21);
-    bandPass(b, 1100, 3.0);
+    // Twice through the band-pass: hands ring in a narrow band about 1 kHz, far from a
+    // snare's wires, which rattle across the whole top of the spectrum.
+    bandPass(b, 1000, 3.0);
+    bandPass(b, 1000, 3.0);
     for (std::size_t i = 0; i < b.size(); ++i) {
         const double t = double(i) / kRate;
         // Three quick bursts and a short tail: several hands, not one.
         const double bursts = (t < 0.01 ? 1 : t < 0.02 ? 0.3 : t < 0.03 ? 1 : 0.3) * decay(std::fmod(t, 0.01), 0.003);
-        b[i] *= float(2.0 * std::max(bursts, decay(t - 0.03, 0.04) * (t > 0.03)));
+        b[i] *= float(2.0 * std::max(bursts, decay(t - 0.03, 0.02) * (t > 0.03)));
     }
     return b;
 }
 
-Buffer tom(double hz, double seconds)
+Buffer tom(double hz, double seconds, double ring)
 {
     Buffer b(std::size_t(frames(seconds)));
     double phase = 0;
     for (std::size_t i = 0; i < b.size(); ++i) {
         const double t = double(i) / kRate;
         phase += kTwoPi * hz * (1 + 0.5 * decay(t, 0.02)) / kRate;
-        b[i] = float(std::sin(phase) * decay(t, 0.08));
+        b[i] = float(std::sin(phase) * decay(t, ring));
     }
     return b;
 }

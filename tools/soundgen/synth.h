@@ -29,7 +29,8 @@ Buffer kick(double seconds = 0.35);
 Buffer snare(double seconds = 0.3);
 Buffer hihat(bool open);
 Buffer clap();
-Buffer tom(double hz, double seconds = 0.4);
+// A tom at `hz`, its body dying away with the half-life `ring`.
+Buffer tom(double hz, double seconds = 0.4, double ring = 0.08);
 // The cowbell's two tones, in Hz.
 constexpr double kCowbellHz[2] = {540.0, 800.0};
 Buffer cowbell();
