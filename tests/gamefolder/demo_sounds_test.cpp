@@ -271,6 +271,18 @@ TEST(HighPassAndOpening, HearWhatASmallSpeakerAndAQuickPlayerHear)
     EXPECT_NEAR(gamefolder::openingLoudness(middle, 0.25), gamefolder::loudestMomentaryLoudness(middle), 0.2);
     EXPECT_LT(gamefolder::openingLoudness(joined(scaled(tone(1000, 0.2), 0), middle), 0.25),
               gamefolder::loudestMomentaryLoudness(middle) - 6.0);
+    // A tone at a quarter of the rate sampled 45 degrees off its crests: every sample lies 3 dB
+    // under the crest that the converter rebuilds between them.
+    // (It swells in and dies away over 10 ms, as an abrupt start would overshoot.)
+    MonoSound offCrest{kRate, std::vector<double>(std::size_t(kRate / 2))};
+    const double edge = 0.01 * kRate;
+    for (std::size_t i = 0; i < offCrest.samples.size(); ++i) {
+        const double fromEnd = double(std::min(i, offCrest.samples.size() - 1 - i));
+        const double swell = fromEnd < edge ? 0.5 - 0.5 * std::cos(std::numbers::pi * fromEnd / edge) : 1.0;
+        offCrest.samples[i] = 0.5 * swell * std::sin(std::numbers::pi / 2 * double(i) + std::numbers::pi / 4);
+    }
+    EXPECT_NEAR(gamefolder::truePeak(offCrest), 0.5, 0.005);
+    EXPECT_NEAR(gamefolder::truePeak(tone(1000, 0.5)), 0.3, 0.003);
     MonoSound offset = tone(1000, 1.0);
     for (double& sample : offset.samples)
         sample -= 0.01;
@@ -839,6 +851,32 @@ TEST(ShippedSounds, NoneHasAnOffset)
     ASSERT_EQ(all.size(), 13u + 4u * 24u) << "the build has not assembled the game and CD folders";
     for (const auto& [name, sound] : all)
         EXPECT_LT(std::abs(gamefolder::dcOffset(sound)), kMostOffset) << name;
+}
+
+// Every shipped sound keeps 3 dB clear of full scale between its samples as well as at them,
+// so that no converter or resampler on the way to the speaker clips it.
+constexpr double kMostTruePeakDb = -3.0;
+
+TEST(ShippedSounds, NoneComesWithin3dBOfFullScaleEvenBetweenItsSamples)
+{
+    std::vector<std::pair<std::string, MonoSound>> all;
+    for (const auto& [name, sound] : interfaceSounds())
+        all.emplace_back(name.toStdString(), sound);
+    for (const auto& [category, sounds] : demoSoundsets())
+        for (const CategorySound& s : sounds)
+            all.emplace_back(s.name.toStdString(), s.sound);
+    ASSERT_EQ(all.size(), 13u + 4u * 24u) << "the build has not assembled the game and CD folders";
+    double highest = -200;
+    std::string highestName;
+    for (const auto& [name, sound] : all) {
+        const double db = 20.0 * std::log10(gamefolder::truePeak(sound) + 1e-12);
+        EXPECT_LE(db, kMostTruePeakDb) << name << " reaches " << db << " dBTP";
+        if (db > highest) {
+            highest = db;
+            highestName = name;
+        }
+    }
+    std::printf("the highest true peak is %s's, %.2f dBTP\n", highestName.c_str(), highest);
 }
 
 // A note that is still ringing ends with a short fade, in the interface sounds and in the

@@ -248,6 +248,36 @@ MonoSound highPassed(const MonoSound& sound, double hz)
     return out;
 }
 
+double truePeak(const MonoSound& sound)
+{
+    constexpr int kOver = 8, kReach = 32;
+    const std::vector<double>& x = sound.samples;
+    double highest = 0;
+    for (double s : x)
+        highest = std::max(highest, std::abs(s));
+    for (int phase = 1; phase < kOver; ++phase) {
+        // The interpolator for a point `frac` of a sample past sample n: a sinc under a
+        // Blackman window, its taps for samples n - kReach + 1 .. n + kReach.
+        const double frac = double(phase) / kOver;
+        std::vector<double> taps;
+        for (int k = -kReach + 1; k <= kReach; ++k) {
+            const double d = double(k) - frac;
+            const double w = 0.42 + 0.5 * std::cos(std::numbers::pi * d / kReach) + 0.08 * std::cos(2.0 * std::numbers::pi * d / kReach);
+            taps.push_back(w * std::sin(std::numbers::pi * d) / (std::numbers::pi * d));
+        }
+        for (std::size_t n = 0; n + 1 < x.size(); ++n) {
+            double y = 0;
+            for (int k = -kReach + 1; k <= kReach; ++k) {
+                const std::ptrdiff_t i = std::ptrdiff_t(n) + k;
+                if (i >= 0 && i < std::ptrdiff_t(x.size()))
+                    y += taps[std::size_t(k + kReach - 1)] * x[std::size_t(i)];
+            }
+            highest = std::max(highest, std::abs(y));
+        }
+    }
+    return highest;
+}
+
 double dcOffset(const MonoSound& sound)
 {
     double sum = 0;

@@ -43,6 +43,11 @@ double openingLoudness(const MonoSound& sound, double seconds);
 // phone speaker, which gives nothing much below it, lets through.
 MonoSound highPassed(const MonoSound& sound, double hz);
 
+// The highest level of the waveform a converter rebuilds from the samples, between them as
+// well as at them, in full scale: the samples interpolated eight times over (a windowed sinc
+// reaching 32 samples either side), as a true-peak meter does.
+double truePeak(const MonoSound& sound);
+
 // The mean of the samples, in full scale: an offset that a cut turns into a click.
 double dcOffset(const MonoSound& sound);
 

@@ -510,6 +510,36 @@ struct Biquad {
     }
 };
 
+// The highest level the waveform reaches between its samples as well as at them, as a
+// converter rebuilds it: the samples interpolated eight times over with a windowed sinc.
+// A sharp attack may rise half a decibel above its highest sample.
+double truePeak(const Buffer& sound)
+{
+    constexpr int kOver = 8, kReach = 32; // phases per sample, samples either side
+    double highest = 0;
+    for (float s : sound)
+        highest = std::max(highest, double(std::abs(s)));
+    std::vector<double> taps(std::size_t(2 * kReach));
+    for (int phase = 1; phase < kOver; ++phase) {
+        const double frac = double(phase) / kOver;
+        for (int k = -kReach + 1; k <= kReach; ++k) {
+            const double x = double(k) - frac; // from the point to the sample k after it
+            const double window = 0.42 + 0.5 * std::cos(std::numbers::pi * x / kReach) + 0.08 * std::cos(2 * std::numbers::pi * x / kReach);
+            taps[std::size_t(k + kReach - 1)] = window * std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+        }
+        for (std::size_t n = 0; n + 1 < sound.size(); ++n) {
+            double y = 0;
+            for (int k = -kReach + 1; k <= kReach; ++k) {
+                const std::ptrdiff_t i = std::ptrdiff_t(n) + k;
+                if (i >= 0 && i < std::ptrdiff_t(sound.size()))
+                    y += taps[std::size_t(k + kReach - 1)] * sound[std::size_t(i)];
+            }
+            highest = std::max(highest, std::abs(y));
+        }
+    }
+    return highest;
+}
+
 } // namespace
 
 double finishAtLoudness(Buffer& sound, double minSeconds, double maxSeconds, double loudness, double peak)
@@ -523,10 +553,7 @@ double finishAtLoudness(Buffer& sound, double minSeconds, double maxSeconds, dou
     }
     // Measured as it will ship: after the cut and the fades.
     fadeAndFit(sound, minSeconds, maxSeconds);
-    float loudest = 0;
-    for (float s : sound)
-        loudest = std::max(loudest, std::abs(s));
-    const double gain = std::min(std::pow(10.0, (loudness - momentaryLoudness(sound)) / 20.0), peak / double(loudest));
+    const double gain = std::min(std::pow(10.0, (loudness - momentaryLoudness(sound)) / 20.0), peak / truePeak(sound));
     for (float& s : sound)
         s *= float(gain);
     return momentaryLoudness(sound);

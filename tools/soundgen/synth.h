@@ -56,8 +56,9 @@ void mixAt(Buffer& into, const Buffer& part, double atSeconds, double gain = 1.0
 // Makes the sound ready to ship: takes out any offset, trims the silent tail, cuts it to
 // `maxSeconds` and pads it to `minSeconds`, fades both ends so nothing clicks, and scales it
 // to a momentary loudness of `loudness` LUFS rather than by its peak, so that the sounds of a
-// set are about equally loud whether they are clicks, notes or washes of noise; the peak is
-// still held to at most `peak`. Returns the loudness reached.
+// set are about equally loud whether they are clicks, notes or washes of noise; the peak,
+// between the samples as well as at them, is still held to at most `peak`. Returns the
+// loudness reached.
 double finishAtLoudness(Buffer& sound, double minSeconds, double maxSeconds, double loudness, double peak);
 
 // The loudest momentary loudness of a sound, in LUFS: the mean square of the K-weighted
