@@ -22,7 +22,7 @@ struct SpokenWord {
 // "pepper" of "feather", another "unicorn" of "tulip"), so such a word is given a voice
 // that says it clearly.
 inline constexpr std::array<SpokenWord, 24> kSpokenWords = {{
-    {"apple", 8}, {"balloon", 3}, {"cactus", 4}, {"cookie", 5},
+    {"apple", 8}, {"balloon", 3}, {"cactus", 4}, {"cookie", 9},
     {"donkey", 4}, {"feather", 7}, {"guitar", 8}, {"hammer", 9},
     {"igloo", 9}, {"kitten", 7}, {"ladder", 1}, {"needle", 5},
     {"otter", 2}, {"pepper", 0}, {"queen", 1}, {"sheep", 6},
