@@ -838,9 +838,8 @@ std::map<QString, MonoSound> interfaceSounds()
     return out;
 }
 
-// Every shipped sound, interface and demo: an offset left in a file clicks when the sound is
-// cut, and costs headroom.
-TEST(ShippedSounds, NoneHasAnOffset)
+// Every shipped sound, interface and demo, by its file name.
+std::vector<std::pair<std::string, MonoSound>> everyShippedSound()
 {
     std::vector<std::pair<std::string, MonoSound>> all;
     for (const auto& [name, sound] : interfaceSounds())
@@ -848,6 +847,14 @@ TEST(ShippedSounds, NoneHasAnOffset)
     for (const auto& [category, sounds] : demoSoundsets())
         for (const CategorySound& s : sounds)
             all.emplace_back(s.name.toStdString(), s.sound);
+    return all;
+}
+
+// Every shipped sound, interface and demo: an offset left in a file clicks when the sound is
+// cut, and costs headroom.
+TEST(ShippedSounds, NoneHasAnOffset)
+{
+    const auto all = everyShippedSound();
     ASSERT_EQ(all.size(), 13u + 4u * 24u) << "the build has not assembled the game and CD folders";
     for (const auto& [name, sound] : all)
         EXPECT_LT(std::abs(gamefolder::dcOffset(sound)), kMostOffset) << name;
@@ -859,12 +866,7 @@ constexpr double kMostTruePeakDb = -3.0;
 
 TEST(ShippedSounds, NoneComesWithin3dBOfFullScaleEvenBetweenItsSamples)
 {
-    std::vector<std::pair<std::string, MonoSound>> all;
-    for (const auto& [name, sound] : interfaceSounds())
-        all.emplace_back(name.toStdString(), sound);
-    for (const auto& [category, sounds] : demoSoundsets())
-        for (const CategorySound& s : sounds)
-            all.emplace_back(s.name.toStdString(), s.sound);
+    const auto all = everyShippedSound();
     ASSERT_EQ(all.size(), 13u + 4u * 24u) << "the build has not assembled the game and CD folders";
     double highest = -200;
     std::string highestName;
@@ -933,17 +935,26 @@ TEST(InterfaceSounds, ShuffleIsASoftFilteredSweep)
                 loudness, medianOf(others), 100 * above, early, late);
 }
 
+// The median of every demo card's loudest momentary loudness; none without cards.
+std::optional<double> cardsLoudness()
+{
+    std::vector<double> cards;
+    for (const auto& [category, categorySounds] : demoSoundsets())
+        for (const CategorySound& s : categorySounds)
+            cards.push_back(gamefolder::loudestMomentaryLoudness(s.sound));
+    if (cards.empty())
+        return std::nullopt;
+    return medianOf(cards);
+}
+
 // The long interface sounds come between the cards: no louder than the cards themselves.
 TEST(InterfaceSounds, LongOnesAreNoLouderThanTheCards)
 {
     const auto sounds = interfaceSounds();
     ASSERT_EQ(sounds.size(), 13u);
-    std::vector<double> cards;
-    for (const auto& [category, categorySounds] : demoSoundsets())
-        for (const CategorySound& s : categorySounds)
-            cards.push_back(gamefolder::loudestMomentaryLoudness(s.sound));
-    ASSERT_FALSE(cards.empty());
-    const double cardLoudness = medianOf(cards);
+    const std::optional<double> cards = cardsLoudness();
+    ASSERT_TRUE(cards) << "the build has not assembled " BELLTROVE_CD_DIR;
+    const double cardLoudness = *cards;
     int longOnes = 0;
     for (const auto& [name, sound] : sounds) {
         if (double(sound.samples.size()) / sound.rate < kLongInterfaceSeconds)
@@ -964,12 +975,9 @@ TEST(InterfaceSounds, PlayAtTheCardsLevelAndTheShuffleSofter)
 {
     const auto sounds = interfaceSounds();
     ASSERT_EQ(sounds.size(), 13u);
-    std::vector<double> cards;
-    for (const auto& [category, categorySounds] : demoSoundsets())
-        for (const CategorySound& s : categorySounds)
-            cards.push_back(gamefolder::loudestMomentaryLoudness(s.sound));
-    ASSERT_FALSE(cards.empty());
-    const double cardLoudness = medianOf(cards);
+    const std::optional<double> cards = cardsLoudness();
+    ASSERT_TRUE(cards) << "the build has not assembled " BELLTROVE_CD_DIR;
+    const double cardLoudness = *cards;
     for (const auto& [name, sound] : sounds) {
         if (name == QLatin1String("_silent.wav"))
             continue;
