@@ -18,8 +18,8 @@ struct SpokenWord {
 
 // WORD01 .. WORD24 in order. Words and voices were picked so that every two words part within
 // their first quarter second, which is all a quick player hears of them, and so that each
-// word is heard as itself: some voices blur a word into another of the set (one makes
-// "pepper" of "feather", another "unicorn" of "tulip"), so such a word is given a voice
+// word is heard as itself: some voices blur a word into another of the set (in one "pepper"
+// is heard as "feather", in another "tulip" as "unicorn"), so such a word is given a voice
 // that says it clearly.
 inline constexpr std::array<SpokenWord, 24> kSpokenWords = {{
     {"apple", 8}, {"balloon", 3}, {"cactus", 4}, {"cookie", 9},
