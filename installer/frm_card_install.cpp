@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <optional>
+#include <vector>
 
 namespace installer {
 
@@ -395,7 +396,7 @@ void frmCardInstall::installSoundsets()
     platform::BusyWindow busy(*window(), m_program.services().clock);
     if (!same && !copySoundsets(busy))
         return;
-    if (!updateCategoryFile(same))
+    if (!updateCategoryFile(busy, same))
         return;
     Label1->setText(QStringLiteral("The soundsets are installed.  Press \"Return to Belltrove!\" "
                                    "to start the game with them."));
@@ -490,30 +491,47 @@ bool frmCardInstall::copySoundsets(platform::BusyWindow& busy)
     return true;
 }
 
-bool frmCardInstall::updateCategoryFile(bool sameFolder)
+namespace {
+
+// Adds the categories of `soundsets` to the category file at `path` and replaces it; false
+// when it cannot be read or replaced.
+bool addCategories(const QString& path, const std::vector<Soundset>& soundsets)
+{
+    // Another installer of the same folder may be adding its categories right now: its
+    // update and this one follow each other, each reading what the other wrote. The lock is
+    // held for the reading, changing and replacing only, never while a user is asked.
+    const platform::UpdateLock lock(path);
+    std::optional<platform::ItemReader> reader = platform::ItemReader::openFile(path);
+    if (!reader)
+        return false;
+    QStringList items;
+    while (!reader->atEnd())
+        items << reader->readItem();
+    for (const Soundset& soundset : soundsets)
+        putCategoryLine(items, soundset);
+    // A category file made read-only is left as it is, as a read-only sound file is, also
+    // when root runs the installer and could replace it.
+    return canReplace(path) && platform::writeQuotedLines(path, items, reader->encoding());
+}
+
+} // namespace
+
+bool frmCardInstall::updateCategoryFile(platform::BusyWindow& busy, bool sameFolder)
 {
     setStatus(
         QStringLiteral("Done copying soundsets.  Updating CHIMLET.INI file with categories."));
     const QString path =
         platform::resolveNoCase(m_program.services().programFolder, QStringLiteral("chimlet.ini"));
-    // Another installer of the same folder may be adding its categories right now: its
-    // update and this one follow each other, each reading what the other wrote.
-    const platform::UpdateLock lock(path);
-    std::optional<platform::ItemReader> reader = platform::ItemReader::openFile(path);
-    if (!reader) {
-        showInstallError(kCopyError);
-        return false;
-    }
-    QStringList items;
-    while (!reader->atEnd())
-        items << reader->readItem();
+    std::vector<Soundset> soundsets;
     for (int i = 1; i <= SoundsetCount; ++i) {
         if (soundsetChecked(i))
-            putCategoryLine(items, Soundset{SoundsetName[i], SoundsetPrefix[i]});
+            soundsets.push_back(Soundset{SoundsetName[i], SoundsetPrefix[i]});
     }
-    // A category file made read-only is left as it is, as a read-only sound file is, also
-    // when root runs the installer and could replace it.
-    if (!canReplace(path) || !platform::writeQuotedLines(path, items, reader->encoding())) {
+    // Done on another thread while the window stays alive: another program may hold the
+    // file's lock for a while.
+    bool updated = false;
+    busy.waitFor([&] { updated = addCategories(path, soundsets); });
+    if (!updated) {
         showInstallError(kCopyError);
         return false;
     }

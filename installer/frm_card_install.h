@@ -86,7 +86,7 @@ private:
     void installSoundsets();
     // Copies the ticked soundsets' sound files; false once a failure has been reported.
     bool copySoundsets(platform::BusyWindow& busy);
-    bool updateCategoryFile(bool sameFolder);
+    bool updateCategoryFile(platform::BusyWindow& busy, bool sameFolder);
     void showInstallError(const QString& text);
 
     SoundInstall& m_program;
