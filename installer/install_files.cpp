@@ -257,7 +257,10 @@ bool CopyAhead::nameNext()
     // would have one file after the other, and is not done twice.
     const bool hadWorkers = !m_workers.empty();
     stopWorkers();
-    const bool roomHeld = m_next > k + 1 || platform::backgroundRemovalsPending();
+    // Once the rest goes one file after the other, a copy may also have been made while the
+    // blocks of the file replaced before it were still being freed.
+    const bool roomHeld =
+        m_next > k + 1 || m_ahead == 1 || platform::backgroundRemovalsPending();
     copy.discard();
     for (std::size_t later = k; later < m_copies.size(); ++later) {
         m_copies[later].copy.discard();
@@ -275,13 +278,18 @@ bool CopyAhead::nameNext()
     if (hadWorkers)
         startWorkers(1);
     copy = awaitCopy(k);
-    const bool ok = named(copy);
+    if (!named(copy)) {
+        // The install stops here: no copy after it takes room.
+        stopWorkers();
+        ++m_naming;
+        return false;
+    }
     {
         const std::lock_guard lock(m_mutex);
         ++m_naming;
     }
     m_roomAhead.notify_one();
-    return ok;
+    return true;
 }
 
 } // namespace installer
