@@ -201,8 +201,10 @@ bool CopyAhead::named(PreparedCopy& copy)
     QByteArray replaced;
     if (!copy.takeName(&replaced))
         return false;
-    if (!replaced.isEmpty())
+    if (!replaced.isEmpty()) {
+        m_replaced = true;
         platform::removeInBackground(replaced);
+    }
     return true;
 }
 
@@ -257,10 +259,9 @@ bool CopyAhead::nameNext()
     // would have one file after the other, and is not done twice.
     const bool hadWorkers = !m_workers.empty();
     stopWorkers();
-    // Once the rest goes one file after the other, a copy may also have been made while the
-    // blocks of the file replaced before it were still being freed.
-    const bool roomHeld =
-        m_next > k + 1 || m_ahead == 1 || platform::backgroundRemovalsPending();
+    // A copy may also have been made while the blocks of a file replaced before it were
+    // still being freed, however soon they were free after.
+    const bool roomHeld = m_next > k + 1 || m_replaced || platform::backgroundRemovalsPending();
     copy.discard();
     for (std::size_t later = k; later < m_copies.size(); ++later) {
         m_copies[later].copy.discard();

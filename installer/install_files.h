@@ -151,6 +151,7 @@ private:
     std::size_t m_naming = 0; // the next job to be named
     std::size_t m_ahead = kAhead; // 1 once the rest goes one file after the other
     bool m_finishRemovals = false; // the next copy waits for the replaced files' removal
+    bool m_replaced = false; // a named copy replaced a file (only the naming thread sees this)
     bool m_stop = false;
     std::vector<std::thread> m_workers;
     std::function<void()> m_betweenPieces;
