@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <optional>
+#include <vector>
 
 namespace installer {
 
@@ -29,8 +30,8 @@ const QString kCopyError = QStringLiteral("There was an error copying a file.");
 const QString kReplaceError = QStringLiteral("There was an error replacing a file.");
 constexpr int kRows = 5;
 const int kRowTops[kRows + 1] = {0, 3240, 3600, 3960, 4320, 4680};
-// While files are copied the status is redrawn at most this often: a redraw per file
-// would cost more than copying a small sound file.
+// While files are copied the status is set and redrawn at most this often, with the file
+// at hand then: setting it for every file would cost more than copying a small sound file.
 constexpr std::uint32_t kCopyRepaintMs = 50;
 
 } // namespace
@@ -395,7 +396,7 @@ void frmCardInstall::installSoundsets()
     platform::BusyWindow busy(*window(), m_program.services().clock);
     if (!same && !copySoundsets(busy))
         return;
-    if (!updateCategoryFile(same))
+    if (!updateCategoryFile(busy, same))
         return;
     Label1->setText(QStringLiteral("The soundsets are installed.  Press \"Return to Belltrove!\" "
                                    "to start the game with them."));
@@ -410,7 +411,6 @@ bool frmCardInstall::copySoundsets(platform::BusyWindow& busy)
 {
     const QString source = Dir1->path();
     const QString game = m_program.services().programFolder;
-    platform::Clock& clock = m_program.services().clock;
     for (int i = 1; i <= SoundsetCount; ++i) {
         if (!soundsetChecked(i))
             continue;
@@ -429,8 +429,10 @@ bool frmCardInstall::copySoundsets(platform::BusyWindow& busy)
                 continue;
             if (std::optional<QString> existing = gameEntries.find(*name)) {
                 const QString target = platform::joinPath(game, *existing);
-                setStatus(QStringLiteral("Deleting Existing ") + target);
+                auto status = [&] { return QStringLiteral("Deleting Existing ") + target; };
+                showStatusWhenDue(status);
                 if (!canReplace(target)) {
+                    setStatus(status());
                     showInstallError(kReplaceError);
                     return false;
                 }
@@ -446,7 +448,7 @@ bool frmCardInstall::copySoundsets(platform::BusyWindow& busy)
         // The files in the listing's order, each with where it goes: the copies are made
         // ahead on other threads while this one names them in that order.
         struct Step {
-            QString status;
+            QString name;
             QString target;
             bool check = false; // a file that came since the first listing: may it be replaced?
         };
@@ -460,9 +462,7 @@ bool frmCardInstall::copySoundsets(platform::BusyWindow& busy)
             const std::optional<QString> existing = gameEntries.find(*name);
             const QString from = platform::joinPath(source, *name);
             const QString target = platform::joinPath(game, existing ? *existing : *name);
-            steps.push_back({QStringLiteral("Copying ") + from + QStringLiteral("   to   ") +
-                                 platform::joinPath(game, *name),
-                             target, existing && !checked.contains(*existing)});
+            steps.push_back({*name, target, existing && !checked.contains(*existing)});
             jobs.push_back({platform::nativePath(from), platform::nativePath(target), existing.has_value()});
             if (!existing)
                 gameEntries.add(*name);
@@ -471,49 +471,77 @@ bool frmCardInstall::copySoundsets(platform::BusyWindow& busy)
                          [&busy] { busy.keepAlive(); });
         for (const Step& step : steps) {
             busy.keepAlive();
-            setStatus(step.status);
+            auto status = [&] {
+                return QStringLiteral("Copying ") + platform::joinPath(source, step.name) +
+                       QStringLiteral("   to   ") + platform::joinPath(game, step.name);
+            };
+            showStatusWhenDue(status);
             if (step.check && !canReplace(step.target)) {
+                setStatus(status());
                 showInstallError(kReplaceError);
                 return false;
             }
             if (!copies.nameNext()) {
+                setStatus(status());
                 showInstallError(kCopyError);
                 return false;
-            }
-            const std::uint32_t now = clock.tickCount();
-            if (now - m_lastRepaint >= kCopyRepaintMs) {
-                m_lastRepaint = now;
-                StatusBar1->repaint();
             }
         }
     }
     return true;
 }
 
-bool frmCardInstall::updateCategoryFile(bool sameFolder)
+namespace {
+
+// Adds the categories of `soundsets` to the category file at `path` and replaces it; false
+// when it cannot be read or replaced.
+bool addCategories(const QString& path, const std::vector<Soundset>& soundsets)
+{
+    // Another installer of the same folder may be adding its categories right now: its
+    // update and this one follow each other, each reading what the other wrote. The lock is
+    // held for the reading, changing and replacing only, never while a user is asked.
+    const platform::UpdateLock lock(path);
+    std::optional<platform::ItemReader> reader = platform::ItemReader::openFile(path);
+    if (!reader)
+        return false;
+    QStringList items;
+    while (!reader->atEnd())
+        items << reader->readItem();
+    for (const Soundset& soundset : soundsets)
+        putCategoryLine(items, soundset);
+    // A category file made read-only is left as it is, as a read-only sound file is, also
+    // when root runs the installer and could replace it.
+    return canReplace(path) && platform::writeQuotedLines(path, items, reader->encoding());
+}
+
+} // namespace
+
+void frmCardInstall::showStatusWhenDue(const std::function<QString()>& status)
+{
+    const std::uint32_t now = m_program.services().clock.tickCount();
+    if (now - m_lastRepaint < kCopyRepaintMs)
+        return;
+    m_lastRepaint = now;
+    setStatus(status());
+    StatusBar1->repaint();
+}
+
+bool frmCardInstall::updateCategoryFile(platform::BusyWindow& busy, bool sameFolder)
 {
     setStatus(
         QStringLiteral("Done copying soundsets.  Updating CHIMLET.INI file with categories."));
     const QString path =
         platform::resolveNoCase(m_program.services().programFolder, QStringLiteral("chimlet.ini"));
-    // Another installer of the same folder may be adding its categories right now: its
-    // update and this one follow each other, each reading what the other wrote.
-    const platform::UpdateLock lock(path);
-    std::optional<platform::ItemReader> reader = platform::ItemReader::openFile(path);
-    if (!reader) {
-        showInstallError(kCopyError);
-        return false;
-    }
-    QStringList items;
-    while (!reader->atEnd())
-        items << reader->readItem();
+    std::vector<Soundset> soundsets;
     for (int i = 1; i <= SoundsetCount; ++i) {
         if (soundsetChecked(i))
-            putCategoryLine(items, Soundset{SoundsetName[i], SoundsetPrefix[i]});
+            soundsets.push_back(Soundset{SoundsetName[i], SoundsetPrefix[i]});
     }
-    // A category file made read-only is left as it is, as a read-only sound file is, also
-    // when root runs the installer and could replace it.
-    if (!canReplace(path) || !platform::writeQuotedLines(path, items, reader->encoding())) {
+    // Done on another thread while the window stays alive: another program may hold the
+    // file's lock for a while.
+    bool updated = false;
+    busy.waitFor([&] { updated = addCategories(path, soundsets); });
+    if (!updated) {
         showInstallError(kCopyError);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -86,7 +87,10 @@ private:
     void installSoundsets();
     // Copies the ticked soundsets' sound files; false once a failure has been reported.
     bool copySoundsets(platform::BusyWindow& busy);
-    bool updateCategoryFile(bool sameFolder);
+    // Sets the status to `status` and redraws it when kCopyRepaintMs have passed since it
+    // last did, in a loop over many files.
+    void showStatusWhenDue(const std::function<QString()>& status);
+    bool updateCategoryFile(platform::BusyWindow& busy, bool sameFolder);
     void showInstallError(const QString& text);
 
     SoundInstall& m_program;

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -123,9 +124,10 @@ bool copyReplacing(const QString& source, const QString& target, bool replacing)
 CopyAhead::CopyAhead(std::vector<Job> jobs, unsigned threads, std::function<void()> betweenPieces)
     : m_jobs(std::move(jobs)), m_copies(m_jobs.size()), m_betweenPieces(std::move(betweenPieces))
 {
-    threads = std::min<unsigned>(threads, unsigned(m_jobs.size()));
-    for (unsigned i = 0; i < threads; ++i)
-        m_workers.emplace_back([this] { work(); });
+    // A caller that keeps a window alive copies nothing itself: one thread copies at least.
+    if (m_betweenPieces)
+        threads = std::max(threads, 1U);
+    startWorkers(std::min<unsigned>(threads, unsigned(m_jobs.size())));
 }
 
 CopyAhead::~CopyAhead()
@@ -138,15 +140,31 @@ PreparedCopy CopyAhead::Job::copy() const
     return PreparedCopy(source, target, replacing);
 }
 
+void CopyAhead::startWorkers(unsigned threads)
+{
+    m_stop = false;
+    for (unsigned i = 0; i < threads; ++i) {
+        try {
+            m_workers.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Out of threads or memory for a stack: the copying goes on without this one.
+            break;
+        }
+    }
+}
+
 bool CopyAhead::roomAhead() const
 {
-    return m_next < m_jobs.size() && m_next < m_naming + kAhead;
+    return m_next < m_jobs.size() && m_next < m_naming + m_ahead;
 }
 
 void CopyAhead::copyNext(std::unique_lock<std::mutex>& lock)
 {
     const std::size_t k = m_next++;
+    const bool finishRemovals = std::exchange(m_finishRemovals, false);
     lock.unlock();
+    if (finishRemovals)
+        platform::finishBackgroundRemovals();
     PreparedCopy copy = m_jobs[k].copy();
     lock.lock();
     m_copies[k].copy = std::move(copy);
@@ -183,9 +201,41 @@ bool CopyAhead::named(PreparedCopy& copy)
     QByteArray replaced;
     if (!copy.takeName(&replaced))
         return false;
-    if (!replaced.isEmpty())
+    if (!replaced.isEmpty()) {
+        m_replaced = true;
         platform::removeInBackground(replaced);
+    }
     return true;
+}
+
+PreparedCopy CopyAhead::awaitCopy(std::size_t k)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_workers.empty() && !m_copies[k].done) { // one after the other, here
+        m_next = std::max(m_next, k + 1);
+        const bool finishRemovals = std::exchange(m_finishRemovals, false);
+        lock.unlock();
+        if (finishRemovals)
+            platform::finishBackgroundRemovals();
+        return m_jobs[k].copy();
+    }
+    while (!m_copies[k].done) {
+        if (m_betweenPieces) {
+            // Only waits here, in pieces short enough for the window to stay alive.
+            if (!m_copyDone.wait_for(lock, kPieceMs, [&] { return m_copies[k].done; })) {
+                lock.unlock();
+                m_betweenPieces();
+                lock.lock();
+            }
+        } else if (roomAhead()) {
+            // While the copy to be named is not there, this thread copies too rather than
+            // wait (the others may find no free processor).
+            copyNext(lock);
+        } else {
+            m_copyDone.wait(lock, [&] { return m_copies[k].done; });
+        }
+    }
+    return std::move(m_copies[k].copy);
 }
 
 bool CopyAhead::nameNext()
@@ -193,27 +243,7 @@ bool CopyAhead::nameNext()
     const std::size_t k = m_naming;
     if (k >= m_jobs.size())
         return false;
-    const Job& job = m_jobs[k];
-    PreparedCopy copy;
-    if (m_workers.empty()) { // one after the other
-        copy = job.copy();
-    } else {
-        std::unique_lock lock(m_mutex);
-        while (!m_copies[k].done) {
-            // While the copy to be named is not there, this thread copies too rather than
-            // wait (the others may find no free processor).
-            if (roomAhead()) {
-                copyNext(lock);
-            } else if (!m_betweenPieces) {
-                m_copyDone.wait(lock, [&] { return m_copies[k].done; });
-            } else if (!m_copyDone.wait_for(lock, kPieceMs, [&] { return m_copies[k].done; })) {
-                lock.unlock();
-                m_betweenPieces();
-                lock.lock();
-            }
-        }
-        copy = std::move(m_copies[k].copy);
-    }
+    PreparedCopy copy = awaitCopy(k);
     if (named(copy)) {
         {
             const std::lock_guard lock(m_mutex);
@@ -227,17 +257,40 @@ bool CopyAhead::nameNext()
     // still hold: without them it is done again, as copying one file after the other would
     // have done it, and the rest follows that way. When nothing held room, it failed as it
     // would have one file after the other, and is not done twice.
+    const bool hadWorkers = !m_workers.empty();
     stopWorkers();
-    const bool roomHeld = m_next > k + 1 || platform::backgroundRemovalsPending();
+    // A copy may also have been made while the blocks of a file replaced before it were
+    // still being freed, however soon they were free after.
+    const bool roomHeld = m_next > k + 1 || m_replaced || platform::backgroundRemovalsPending();
     copy.discard();
-    for (std::size_t later = k + 1; later < m_copies.size(); ++later)
+    for (std::size_t later = k; later < m_copies.size(); ++later) {
         m_copies[later].copy.discard();
-    ++m_naming;
-    if (!roomHeld)
+        m_copies[later].done = false;
+    }
+    if (!roomHeld) {
+        ++m_naming;
         return false;
-    platform::finishBackgroundRemovals();
-    PreparedCopy again = job.copy();
-    return named(again);
+    }
+    // Done again on a thread of its own when there were copying threads (the window stays
+    // alive meanwhile), after the replaced files are removed.
+    m_next = k;
+    m_ahead = 1;
+    m_finishRemovals = true;
+    if (hadWorkers)
+        startWorkers(1);
+    copy = awaitCopy(k);
+    if (!named(copy)) {
+        // The install stops here: no copy after it takes room.
+        stopWorkers();
+        ++m_naming;
+        return false;
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_naming;
+    }
+    m_roomAhead.notify_one();
+    return true;
 }
 
 } // namespace installer

@@ -103,7 +103,11 @@ public:
     // files that the copies replace are removed on another thread (platform::
     // removeInBackground), so that freeing a large file's blocks does not hold up the naming.
     // `betweenPieces`, when given, runs on the caller's thread at least every kPieceMs while
-    // nameNext() waits for a copy (the window thread keeps its window alive there).
+    // nameNext() waits for a copy (the window thread keeps its window alive there); the
+    // caller then copies nothing itself, however large the file or slow the medium, and with
+    // no threads asked one copying thread makes the copies one file after the other. Threads
+    // that cannot be started are done without: the copying goes on on those that could, or
+    // on the caller's thread when there are none.
     CopyAhead(std::vector<Job> jobs, unsigned threads, std::function<void()> betweenPieces = {});
     ~CopyAhead();
     CopyAhead(const CopyAhead&) = delete;
@@ -126,9 +130,13 @@ private:
         bool done = false;
     };
     void work();
+    // Starts up to `threads` copying threads, as many as the system gives.
+    void startWorkers(unsigned threads);
     void stopWorkers();
     // Whether a copy may be started: one is left to make, and not too far ahead.
     bool roomAhead() const;
+    // The copy of job `k`, made by a copying thread or, when there is none, here.
+    PreparedCopy awaitCopy(std::size_t k);
     // Makes the next copy, the lock let go meanwhile.
     void copyNext(std::unique_lock<std::mutex>& lock);
     // Gives `copy` its name; the file it replaces is removed on another thread.
@@ -141,6 +149,9 @@ private:
     std::vector<Slot> m_copies;
     std::size_t m_next = 0;   // the next job a thread takes
     std::size_t m_naming = 0; // the next job to be named
+    std::size_t m_ahead = kAhead; // 1 once the rest goes one file after the other
+    bool m_finishRemovals = false; // the next copy waits for the replaced files' removal
+    bool m_replaced = false; // a named copy replaced a file (only the naming thread sees this)
     bool m_stop = false;
     std::vector<std::thread> m_workers;
     std::function<void()> m_betweenPieces;

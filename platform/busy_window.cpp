@@ -9,6 +9,12 @@
 #include <QMenu>
 #include <QWindow>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 namespace platform {
 
 BusyWindow::BusyWindow(FormWindow& window, Clock& clock)
@@ -39,6 +45,33 @@ void BusyWindow::keepAlive()
     // The window manager's ping and close requests, exposures and repaints come through;
     // input stays queued for the filter to drop.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void BusyWindow::waitFor(const std::function<void()>& work)
+{
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            work();
+            const std::lock_guard lock(mutex);
+            done = true;
+            returned.notify_one();
+        });
+    } catch (const std::system_error&) {
+        work(); // out of threads: the window waits, as the work is short in most cases
+        return;
+    }
+    std::unique_lock lock(mutex);
+    while (!returned.wait_for(lock, std::chrono::milliseconds(kAliveMs), [&] { return done; })) {
+        lock.unlock();
+        keepAlive();
+        lock.lock();
+    }
+    lock.unlock();
+    worker.join();
 }
 
 bool BusyWindow::ofWindow(const QObject* object) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <QObject>
 #include <QPointer>
@@ -31,6 +32,11 @@ public:
     // are pending, other than input, when kAliveMs have passed since it last did.
     void keepAlive();
     static constexpr std::uint32_t kAliveMs = 20;
+
+    // Runs `work` on a thread of its own and keeps the window alive until it has returned:
+    // for a piece that may wait long (for another program's lock, or on a slow disc). When
+    // no thread can be started it runs here, as one piece.
+    void waitFor(const std::function<void()>& work);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

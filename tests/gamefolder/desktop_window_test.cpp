@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "tests/support/virtual_desktop.h"
@@ -68,6 +70,17 @@ protected:
         ASSERT_TRUE(m_program.waitForStarted(5000));
     }
 
+    // Started on the first processor only, as on a machine with one.
+    void startOnProcessorZero(const QString& program, const QString& workingFolder)
+    {
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("taskset")).isEmpty())
+            << "taskset (util-linux) runs a program on one processor";
+        m_program.setProcessEnvironment(m_environment);
+        m_program.setWorkingDirectory(workingFolder);
+        m_program.start(QStringLiteral("taskset"), {QStringLiteral("-c"), QStringLiteral("0"), m_folder.file(program)});
+        ASSERT_TRUE(m_program.waitForStarted(5000));
+    }
+
     // The managed window titled `title`; 0 when there is none.
     Window windowTitled(const QString& title)
     {
@@ -100,22 +113,37 @@ protected:
     gamefolder::ReadyFolderCopy m_folder{true};
 };
 
-// The install reads its soundset from a slow medium: every open of a file in the soundset's
-// folder waits 25 ms, one open at a time (tests/preload/slow_open.cpp, loaded into the real
-// installer), as on a scratched disc or a busy network share; 300 sound files then take at
-// least 7.5 s to install on any machine, however many threads copy. Meanwhile the window
-// manager is asked to close the window (Alt+F4), Return is pressed (after the copy it would
-// press "Return to Belltrove!", which has the focus then) and the window is pinged.
-TEST_F(Desktop, ALongInstallAnswersTheDesktopAndDropsACloseAndKeysMadeMeanwhile)
+// A soundset on a slow medium (tests/preload/slow_open.cpp, loaded into the real installer):
+// many small files whose every open waits, as on a scratched disc or a busy network share,
+// or a few large files read at the speed of a 4x CD drive (more than the copying threads
+// on all processors, 2 MB each on one). The install then takes seconds on any machine,
+// however many threads copy.
+struct SlowMedium {
+    const char* what;
+    int files;
+    std::uint32_t soundMs; // each file's length at 8 kHz: 16 000 bytes a second
+    const char* openMs;
+    const char* readKbps;  // empty: reads as fast as the file system makes them
+    bool oneProcessor;
+    friend void PrintTo(const SlowMedium& c, std::ostream* os) { *os << c.what; }
+};
+
+class SlowInstall : public Desktop, public ::testing::WithParamInterface<SlowMedium> { };
+
+// While the installer copies, the window manager is asked to close the window (Alt+F4),
+// Return is pressed (after the copy it would press "Return to Belltrove!", which has the
+// focus then) and the window is pinged: every ping is answered, the window manager never
+// marks it as not responding, and neither the close nor the key acts.
+TEST_P(SlowInstall, TheInstallAnswersTheDesktopAndDropsACloseAndKeysMadeMeanwhile)
 {
-    constexpr int kFiles = 300;
+    const SlowMedium& c = GetParam();
     QTemporaryDir work;
     const QString cd = work.filePath(QStringLiteral("cd"));
     ASSERT_TRUE(QDir().mkpath(cd));
     ASSERT_TRUE(testsupport::writeText(QDir(cd).filePath(QStringLiteral("slow.kxq")),
                                        QStringLiteral("name: Slow Bells\r\nprefix: SLB\r\n")));
-    for (int i = 1; i <= kFiles; ++i)
-        testsupport::writeWav(QDir(cd).filePath(QStringLiteral("SLB%1.wav").arg(i, 3, 10, QLatin1Char('0'))), 50);
+    for (int i = 1; i <= c.files; ++i)
+        testsupport::writeWav(QDir(cd).filePath(QStringLiteral("SLB%1.wav").arg(i, 3, 10, QLatin1Char('0'))), c.soundMs);
     const QString ini = m_folder.file(QStringLiteral("chimlet.ini"));
     ASSERT_TRUE(testsupport::writeText(ini, QStringLiteral("[Belltrove]\r\n")));
     // A "Return to Belltrove!" pressed by mistake shows an error instead of leaving a game
@@ -124,12 +152,17 @@ TEST_F(Desktop, ALongInstallAnswersTheDesktopAndDropsACloseAndKeysMadeMeanwhile)
 
     m_environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(BELLTROVE_SLOW_OPEN_LIBRARY));
     m_environment.insert(QStringLiteral("BELLTROVE_SLOW_FOLDER"), cd);
-    m_environment.insert(QStringLiteral("BELLTROVE_SLOW_OPEN_MS"), QStringLiteral("25"));
+    m_environment.insert(QStringLiteral("BELLTROVE_SLOW_OPEN_MS"), QString::fromLatin1(c.openMs));
+    m_environment.insert(QStringLiteral("BELLTROVE_SLOW_READ_KBPS"), QString::fromLatin1(c.readKbps));
     // The sanitizer build's runtime wants to be loaded first; the slowing library goes first.
     m_environment.insert(QStringLiteral("ASAN_OPTIONS"),
                          m_environment.value(QStringLiteral("ASAN_OPTIONS")) +
                              QStringLiteral(":verify_asan_link_order=0"));
-    start(QStringLiteral("belltrove sound install"), cd);
+    if (c.oneProcessor)
+        startOnProcessorZero(QStringLiteral("belltrove sound install"), cd);
+    else
+        start(QStringLiteral("belltrove sound install"), cd);
+    ASSERT_FALSE(HasFatalFailure());
     const Window window = waitForWindow(kInstallerTitle, 20000);
     ASSERT_NE(window, 0u) << "the installer's window never showed";
     testsupport::watchRoot(m_x, display());
@@ -148,7 +181,15 @@ TEST_F(Desktop, ALongInstallAnswersTheDesktopAndDropsACloseAndKeysMadeMeanwhile)
         QThread::msleep(300);
     }
     auto installed = [&] { return gamefolder::entriesMatching(m_folder.path(), QStringLiteral("SLB*.wav")).size(); };
-    ASSERT_TRUE(testsupport::waitFor([&] { return installed() > 0; }, 20000, 10))
+    // Copying: the installer has a sound file of the medium open.
+    auto readingTheMedium = [&] {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(m_program.processId());
+        for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget().startsWith(cd) && fd.symLinkTarget().endsWith(QStringLiteral(".wav")))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(testsupport::waitFor([&] { return installed() > 0 || readingTheMedium(); }, 20000, 10))
         << "the install did not start";
 
     testsupport::requestClose(m_x, display(), window);
@@ -182,7 +223,7 @@ TEST_F(Desktop, ALongInstallAnswersTheDesktopAndDropsACloseAndKeysMadeMeanwhile)
 
     EXPECT_TRUE(testsupport::readText(ini).contains(QStringLiteral("\"category=Slow Bells.SLB\"")))
         << "the install did not end in time";
-    EXPECT_EQ(installed(), kFiles);
+    EXPECT_EQ(installed(), c.files);
     EXPECT_GE(copyMs, 3000) << "the copy was too short to show anything";
     EXPECT_GE(pings, 3);
     EXPECT_EQ(unanswered, 0) << "pings left unanswered for 3 s during a copy of " << copyMs << " ms";
@@ -196,6 +237,13 @@ TEST_F(Desktop, ALongInstallAnswersTheDesktopAndDropsACloseAndKeysMadeMeanwhile)
     testsupport::requestClose(m_x, display(), window);
     EXPECT_TRUE(m_program.waitForFinished(10000)) << "the finished installer did not close";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Media, SlowInstall,
+    ::testing::Values(SlowMedium{"ManySmallFilesWhoseOpensWait", 300, 50, "25", "", false},
+                      SlowMedium{"LargeFilesReadAtCdSpeed", 6, 65500, "0", "600", false},
+                      SlowMedium{"LargeFilesReadAtCdSpeedOnOneProcessor", 3, 131000, "0", "600", true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // At twice the scale on a 1024 x 768 screen, both programs' first windows are larger than the
 // screen: their frames start at the screen's top, where the title bar can be taken (the

@@ -5,12 +5,14 @@
 #include "installer/install_files.h"
 #include "platform/whole_file.h"
 #include "tests/support/small_disk.h"
+#include "thread_starts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include <dirent.h>
@@ -231,6 +233,7 @@ struct DiskFullCase {
     const char* what;
     bool replacing;
     unsigned threads;
+    bool window = false; // the caller keeps a window alive while it waits
     friend void PrintTo(const DiskFullCase& c, std::ostream* os) { *os << c.what; }
 };
 
@@ -259,7 +262,10 @@ TEST_P(DiskFullPartway, StopsWhereCopyingOneFileAfterTheOtherWould)
 
     int named = 0;
     {
-        installer::CopyAhead copies(jobs, c.threads);
+        std::function<void()> keepAlive;
+        if (c.window)
+            keepAlive = [] {};
+        installer::CopyAhead copies(jobs, c.threads, keepAlive);
         while (named < kFiles && copies.nameNext())
             ++named;
     }
@@ -283,13 +289,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DiskFullCase{"NewOneAfterTheOther", false, 0},
                       DiskFullCase{"NewOnFourThreads", false, 4},
                       DiskFullCase{"ReplacingOneAfterTheOther", true, 0},
-                      DiskFullCase{"ReplacingOnFourThreads", true, 4}),
+                      DiskFullCase{"ReplacingOnFourThreads", true, 4},
+                      DiskFullCase{"NewBesideAWindow", false, 0, true},
+                      DiskFullCase{"ReplacingOnFourThreadsBesideAWindow", true, 4, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// Copied on several threads, the files still take their names one by one in the list's
-// order, each whole, and nothing else is left in the folder.
-TEST(CopyAhead, NamesAppearInTheListsOrderEachWhole)
+struct CopyThreadsCase {
+    const char* what;
+    unsigned threads;   // copying threads asked for
+    bool window;        // the caller keeps a window alive while it waits
+    int threadsStarted; // threads the system lets start; -1: all
+    friend void PrintTo(const CopyThreadsCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class CopyAheadThreads : public ::testing::TestWithParam<CopyThreadsCase> { };
+
+// Copied on several threads, or beside a window that the caller keeps alive, the files still
+// take their names one by one in the list's order, each whole, and nothing else is left in
+// the folder; threads that the system cannot start are done without.
+TEST_P(CopyAheadThreads, NamesAppearInTheListsOrderEachWhole)
 {
+    const CopyThreadsCase& c = GetParam();
     constexpr int kFiles = 200;
     QTemporaryDir from;
     QTemporaryDir to;
@@ -299,16 +319,36 @@ TEST(CopyAhead, NamesAppearInTheListsOrderEachWhole)
         ASSERT_TRUE(writeRaw(native(from.filePath(name)), soundBytes(4096 + i, char(i))));
         jobs.push_back({native(from.filePath(name)), native(to.filePath(name)), false});
     }
-    installer::CopyAhead copies(jobs, installer::CopyAhead::kMostThreads);
+    std::optional<ThreadStartsFail> noThreads;
+    if (c.threadsStarted >= 0)
+        noThreads.emplace(c.threadsStarted);
+    std::function<void()> keepAlive;
+    if (c.window)
+        keepAlive = [] {};
+    installer::CopyAhead copies(jobs, c.threads, keepAlive);
     for (int i = 0; i < kFiles; ++i) {
         ASSERT_TRUE(copies.nameNext()) << i;
         EXPECT_EQ(readRaw(jobs[size_t(i)].target), soundBytes(4096 + i, char(i))) << i;
         if (i + 1 < kFiles) {
-            EXPECT_EQ(readRaw(jobs[size_t(i) + 1].target), "<no file>") << "named before its turn: " << i + 1;
+            EXPECT_EQ(readRaw(jobs[size_t(i) + 1].target), "<no file>")
+                << "named before its turn: " << i + 1;
         }
     }
     EXPECT_EQ(rawNames(to.path()).size(), kFiles);
+    if (noThreads) {
+        EXPECT_GT(noThreads->failed(), 0) << "no thread start was refused";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, CopyAheadThreads,
+    ::testing::Values(CopyThreadsCase{"OnFourThreads", installer::CopyAhead::kMostThreads, false, -1},
+                      CopyThreadsCase{"BesideAWindowWithNoThreadsAsked", 0, true, -1},
+                      CopyThreadsCase{"BesideAWindowOnFourThreads", 4, true, -1},
+                      CopyThreadsCase{"WhenNoThreadCanStart", 4, false, 0},
+                      CopyThreadsCase{"WhenOneOfFourThreadsStarts", 4, false, 1},
+                      CopyThreadsCase{"BesideAWindowWhenNoThreadCanStart", 0, true, 0}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(CopyReplacing, ReplacesAFileInOneStepAndNeverAFolder)
 {

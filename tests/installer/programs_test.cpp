@@ -22,7 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -128,16 +130,18 @@ bool startOnItsOwn(QProcess& process, qint64* pid)
     return process.startDetached(pid);
 }
 
-// An install disc below `root` with one soundset, "Test Bells" (prefix TBL, 21 sounds); the
-// path of its soundset folder.
-QString makeSoundsetDisc(const QString& root)
+// An install disc below `root` with one soundset, "Test Bells" (prefix TBL, 21 sounds) unless
+// named otherwise; the path of its soundset folder.
+QString makeSoundsetDisc(const QString& root, const QString& name = QStringLiteral("Test Bells"),
+                         const QString& prefix = QStringLiteral("TBL"))
 {
     const QString cd = QDir(root).filePath("Belltrove Install/Soundset");
     QDir().mkpath(cd);
-    testsupport::writeText(QDir(cd).filePath("bells.kxq"), "name: Test Bells\r\nprefix: TBL\r\n");
+    testsupport::writeText(QDir(cd).filePath("bells.kxq"),
+                           QStringLiteral("name: %1\r\nprefix: %2\r\n").arg(name, prefix));
     for (int i = 1; i <= 21; ++i)
         testsupport::writeWav(
-            QDir(cd).filePath(QStringLiteral("TBL%1.wav").arg(i, 2, 10, QLatin1Char('0'))),
+            QDir(cd).filePath(QStringLiteral("%1%2.wav").arg(prefix).arg(i, 2, 10, QLatin1Char('0'))),
             100 + i * 10);
     return cd;
 }
@@ -227,6 +231,20 @@ public:
         return testsupport::waitFor([&] { return shownWindows().contains(title); }, ms);
     }
 
+    // Sends the window titled `title` of the process `pid` a ping, as a window manager does to
+    // learn whether a program is alive; the milliseconds its answer took, nothing when it did
+    // not answer within `limitMs` or shows no such window.
+    std::optional<int> pingTime(qint64 pid, const QString& title, int limitMs)
+    {
+        const std::optional<Window> window = windowOf(pid, title);
+        if (!window)
+            return std::nullopt;
+        if (!m_watchingRoot)
+            testsupport::watchRoot(m_x, m_screen->display());
+        m_watchingRoot = true;
+        return testsupport::pingTime(m_x, m_screen->display(), *window, limitMs);
+    }
+
 private:
     std::optional<Window> windowOf(qint64 pid, const QString& title)
     {
@@ -296,7 +314,33 @@ private:
 
     testsupport::Xlib m_x;
     std::unique_ptr<testsupport::VirtualDisplay> m_screen;
+    bool m_watchingRoot = false;
 };
+
+const QString kInstallerWindow = QStringLiteral("Belltrove! Card Install - Version 1.00");
+const QString kInstallErrorWindow = QStringLiteral("Belltrove! Sound Install Error!");
+
+// Starts the installer of the game folder `folder` in `cd`, a soundset folder of an install
+// disc, and goes to its install button as a user does with the keys: into the folder list,
+// open the folder, back to the first tick, tick it, on to the button (Space then presses it).
+bool startInstallerAtInstallButton(VirtualDisplay& display, QProcess& process,
+                                   const QProcessEnvironment& environment, const QString& folder,
+                                   const QString& cd, qint64* pid)
+{
+    const std::pair<unsigned long, bool> toInstallButton[] = {
+        {0xff09, false}, {0xff09, false}, {0xff0d, false}, {0xff09, true},
+        {0xff09, true},  {0x20, false},   {0xff09, false}};
+    process.setProcessEnvironment(environment);
+    process.setProgram(QDir(folder).filePath(kInstaller));
+    process.setWorkingDirectory(cd);
+    if (!startOnItsOwn(process, pid) || !display.waitForWindowOf(*pid, kInstallerWindow, 20000))
+        return false;
+    for (const auto& [keysym, shift] : toInstallButton) {
+        display.pressKeyOn(*pid, kInstallerWindow, keysym, shift);
+        QThread::msleep(300);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -504,12 +548,6 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display.name());
     environment.insert("QT_QPA_PLATFORM", "xcb");
-    const QString window = QStringLiteral("Belltrove! Card Install - Version 1.00");
-    // The keys a user presses to reach the install button: into the folder list, open the
-    // folder, back to the first tick, tick it, on to the button. Space then presses it.
-    const std::pair<unsigned long, bool> toInstallButton[] = {
-        {0xff09, false}, {0xff09, false}, {0xff0d, false}, {0xff09, true},
-        {0xff09, true},  {0x20, false},   {0xff09, false}};
     // The first one reads its soundset from a slow medium (every open there waits 40 ms,
     // tests/preload/slow_open.cpp): its copies are still in progress seconds after its
     // Install, however busy the machine is and however fast its disk.
@@ -520,16 +558,8 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     // The sanitizer build's runtime wants to be loaded first; the slowing library goes first.
     slowed.insert("ASAN_OPTIONS", slowed.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     auto startAtInstallButton = [&](QProcess& process, const QString& cd, qint64* pid) {
-        process.setProcessEnvironment(cd == large ? slowed : environment);
-        process.setProgram(QDir(folder).filePath(kInstaller));
-        process.setWorkingDirectory(cd);
-        if (!startOnItsOwn(process, pid) || !display.waitForWindowOf(*pid, window, 20000))
-            return false;
-        for (const auto& [keysym, shift] : toInstallButton) {
-            display.pressKeyOn(*pid, window, keysym, shift);
-            QThread::msleep(300);
-        }
-        return true;
+        return startInstallerAtInstallButton(display, process, cd == large ? slowed : environment,
+                                             folder, cd, pid);
     };
     QProcess first;
     QProcess second;
@@ -546,7 +576,7 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     QStringList firstCopiesAfterSecond;
     if (ready) {
         const QString ownCopies = QStringLiteral(".belltrove-copy-%1-*").arg(firstPid);
-        display.pressKeyOn(firstPid, window, 0x20);
+        display.pressKeyOn(firstPid, kInstallerWindow, 0x20);
         const bool copying = testsupport::waitFor(
             [&] {
                 return QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden).size() >= 2;
@@ -578,7 +608,7 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
         const bool firstUnfinished = copying && stopped && someStillOld &&
                                      !testsupport::readText(ini).contains(QStringLiteral("Big Bells"));
         firstCopiesAtStop = QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden);
-        display.pressKeyOn(secondPid, window, 0x20);
+        display.pressKeyOn(secondPid, kInstallerWindow, 0x20);
         secondDoneWhileFirstCopied =
             firstUnfinished &&
             testsupport::waitFor(
@@ -619,4 +649,85 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
         EXPECT_TRUE(file.readAll() == body) << name.toStdString() << " is not the new file";
     }
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("TBL21.wav")));
+}
+
+// Two real installers in one folder, the category file's lock between them. The first one
+// cannot replace the file (made read-only) and asks its user to acknowledge the error; while
+// the question is on the screen the file is made writable again and the second one installs.
+// The first holds no lock across its question, and while another program holds the lock the
+// second waits for it answering its desktop, then adds its category.
+TEST(Programs, AnInstallerWaitingForTheCategoryFileAnswersItsDesktopAndNoneWaitsForAQuestion)
+{
+    ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kInstaller)))
+        << "build the installer first";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed: the installers need a display to be used";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "the virtual display did not start";
+    QTemporaryDir work;
+    const QString folder = work.filePath("Belltrove");
+    ASSERT_TRUE(copyFolder(BELLTROVE_GAME_DIR, folder));
+    const QString ini = QDir(folder).filePath("chimlet.ini");
+    testsupport::writeText(ini, "[Belltrove]\r\n");
+    ASSERT_TRUE(QFile::setPermissions(ini, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QString early = makeSoundsetDisc(work.filePath("early"), "Early Bells", "EBL");
+    const QString late = makeSoundsetDisc(work.filePath("late"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display.name());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+
+    QProcess first;
+    QProcess second;
+    qint64 firstPid = 0;
+    qint64 secondPid = 0;
+    const bool ready =
+        startInstallerAtInstallButton(display, first, environment, folder, early, &firstPid) &&
+        startInstallerAtInstallButton(display, second, environment, folder, late, &secondPid);
+    bool firstAsks = false;
+    bool lockFreeDuringQuestion = false;
+    int pings = 0;
+    int unanswered = 0;
+    int slowestPing = 0;
+    bool secondWaitedForTheLock = false;
+    bool secondDoneDuringQuestion = false;
+    if (ready) {
+        display.pressKeyOn(firstPid, kInstallerWindow, 0x20);
+        firstAsks = display.waitForWindowOf(firstPid, kInstallErrorWindow, 30000);
+        QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                       QFile::ReadOther);
+        // Another program's update of the file holds its lock for a while.
+        const int held = open(QFile::encodeName(ini).constData(), O_RDONLY | O_CLOEXEC);
+        lockFreeDuringQuestion = held >= 0 && flock(held, LOCK_EX | LOCK_NB) == 0;
+        display.pressKeyOn(secondPid, kInstallerWindow, 0x20);
+        QElapsedTimer holding;
+        holding.start();
+        while (holding.elapsed() < 3000) {
+            const std::optional<int> answer = display.pingTime(secondPid, kInstallerWindow, 2000);
+            ++pings;
+            if (answer)
+                slowestPing = std::max(slowestPing, *answer);
+            else
+                ++unanswered;
+            QThread::msleep(100);
+        }
+        secondWaitedForTheLock = !testsupport::readText(ini).contains("Test Bells");
+        if (held >= 0)
+            close(held);
+        secondDoneDuringQuestion =
+            testsupport::waitFor([&] { return testsupport::readText(ini).contains("Test Bells"); },
+                                 20000) &&
+            display.waitForWindowOf(firstPid, kInstallErrorWindow, 0);
+        display.pressKeyOn(firstPid, kInstallErrorWindow, 0xff0d);
+    }
+    endProcessesIn(folder);
+
+    ASSERT_TRUE(ready) << "an installer's window never showed";
+    ASSERT_TRUE(firstAsks) << "the first installer did not show its error";
+    EXPECT_TRUE(lockFreeDuringQuestion) << "the first installer holds the lock during its question";
+    EXPECT_TRUE(secondWaitedForTheLock) << "the second installer did not wait for the lock";
+    EXPECT_GE(pings, 3);
+    EXPECT_EQ(unanswered, 0) << "pings left unanswered while the lock was held";
+    EXPECT_LT(slowestPing, 1000);
+    EXPECT_TRUE(secondDoneDuringQuestion) << testsupport::readText(ini).toStdString();
+    EXPECT_EQ(testsupport::readText(ini), "\"[Belltrove]\"\r\n\"category=Test Bells.TBL\"\r\n");
 }
