@@ -45,7 +45,19 @@ constexpr auto kLingerFor = std::chrono::milliseconds(500);
 // The longest the destructor waits for the threads before it leaves them behind.
 constexpr auto kEndWaitLongest = std::chrono::milliseconds(250);
 
+// The samples as the server is given them: 16-bit, the file's rate and channels.
+pa_sample_spec sampleSpecOf(int sampleRate, int channels)
+{
+    return {PA_SAMPLE_S16LE, std::uint32_t(std::max(sampleRate, 0)), std::uint8_t(std::clamp(channels, 0, 255))};
+}
+
 } // namespace
+
+bool outputCanPlay(int sampleRate, int channels)
+{
+    const pa_sample_spec spec = sampleSpecOf(sampleRate, channels);
+    return channels <= int(PA_CHANNELS_MAX) && pa_sample_spec_valid(&spec);
+}
 
 namespace {
 
@@ -249,10 +261,12 @@ private:
             m_shared.decodeSound = job ? job->sound : nullptr;
             m_shared.decodeLoop = job && job->loop;
             if (job) {
+                // Bounded: a sound's file opens only with a format the output can play.
                 const SoundStream& sound = *job->sound;
                 m_shared.decoded.assign(size_t(std::int64_t(sound.sampleRate()) * kLeadMs / 1000 * sound.channels()), 0);
-                m_shared.aheadSamples =
-                    size_t(std::int64_t(sound.sampleRate()) * kAheadMs / 1000 * sound.channels());
+                // At least a piece: at a rate of a few hertz, half a second is no frame.
+                m_shared.aheadSamples = size_t(
+                    std::max(std::int64_t(sound.sampleRate()) * kAheadMs / 1000, kPieceFrames) * sound.channels());
             }
         }
         m_shared.decodeWake.notify_one();
