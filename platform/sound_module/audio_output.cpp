@@ -1,5 +1,6 @@
 #include "platform/sound_module/audio_output.h"
 
+#include <pulse/channelmap.h>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
@@ -385,9 +386,14 @@ private:
     void startStream()
     {
         const SoundStream& sound = *m_current->job.sound;
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, std::uint32_t(sound.sampleRate()),
-                                  std::uint8_t(std::clamp(sound.channels(), 0, 255))};
-        pa_stream* stream = pa_sample_spec_valid(&spec) ? pa_stream_new(m_context, "sound", &spec, nullptr) : nullptr;
+        const pa_sample_spec spec = sampleSpecOf(sound.sampleRate(), sound.channels());
+        // The channels' positions, as paplay gives them for a file that names none: the
+        // server's own default map covers 1 to 6 channels only, and a stream of more with
+        // no map plays nothing. Extended, the ones beyond are auxiliary channels.
+        pa_channel_map map;
+        const bool mapped = outputCanPlay(sound.sampleRate(), sound.channels()) &&
+                            pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+        pa_stream* stream = mapped ? pa_stream_new(m_context, "sound", &spec, &map) : nullptr;
         if (!stream) {
             goSilent();
             return;
