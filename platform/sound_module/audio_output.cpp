@@ -12,8 +12,10 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <vector>
 
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/eventfd.h>
@@ -130,7 +132,12 @@ public:
         m_loop = pa_mainloop_new();
         m_timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
         if (!m_loop || m_timerFd < 0) {
-            // No loop: every sound plays silently.
+            // No loop (out of descriptors or memory): every sound plays silently, and what
+            // was made of the loop is given back at once.
+            if (m_loop)
+                pa_mainloop_free(m_loop);
+            if (m_timerFd >= 0)
+                ::close(m_timerFd);
             m_shared.failed.store(true);
             drainMailWithoutLoop();
             return;
@@ -170,13 +177,16 @@ private:
         ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), -11);
     }
 
-    // Without a main loop: reports every sound as silent until told to quit.
+    // Without a main loop: reports every sound as silent until told to quit, sleeping in
+    // between (the wake-up counter never blocks its reader, so it is waited on first).
     void drainMailWithoutLoop()
     {
         for (;;) {
-            std::uint64_t count;
-            while (::read(m_shared.wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+            pollfd wake{m_shared.wakeFd, POLLIN, 0};
+            while (::poll(&wake, 1, -1) < 0 && errno == EINTR) {
             }
+            std::uint64_t count;
+            [[maybe_unused]] const ssize_t got = ::read(m_shared.wakeFd, &count, sizeof count);
             const std::lock_guard lock(m_shared.mailMutex);
             if (m_shared.mailQuit)
                 return;
@@ -649,14 +659,30 @@ PulseOutput::PulseOutput() : m_shared(std::make_shared<PulseShared>())
     m_shared->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_shared->wakeFd < 0)
         return; // no threads: every sound is timed on the channel's clock
-    m_decoding = std::thread([shared = m_shared] {
-        runDecoder(*shared);
-        markDone(*shared, &PulseShared::decoderDone);
-    });
-    m_feeding = std::thread([shared = m_shared] {
-        Feeder(*shared).run();
-        markDone(*shared, &PulseShared::feederDone);
-    });
+    // A thread that cannot be made (the system's limit of threads or memory reached) leaves
+    // the output without threads, as without a counter: every sound is timed on the
+    // channel's clock, and the program goes on.
+    try {
+        m_decoding = std::thread([shared = m_shared] {
+            runDecoder(*shared);
+            markDone(*shared, &PulseShared::decoderDone);
+        });
+        m_feeding = std::thread([shared = m_shared] {
+            Feeder(*shared).run();
+            markDone(*shared, &PulseShared::feederDone);
+        });
+    } catch (const std::system_error&) {
+        if (m_decoding.joinable()) {
+            {
+                const std::lock_guard lock(m_shared->decodeMutex);
+                m_shared->decodeQuit = true;
+            }
+            m_shared->decodeWake.notify_all();
+            m_decoding.join();
+        }
+        ::close(m_shared->wakeFd);
+        m_shared->wakeFd = -1;
+    }
 }
 
 PulseOutput::~PulseOutput()
