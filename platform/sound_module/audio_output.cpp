@@ -657,8 +657,10 @@ private:
 PulseOutput::PulseOutput() : m_shared(std::make_shared<PulseShared>())
 {
     m_shared->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_shared->wakeFd < 0)
+    if (m_shared->wakeFd < 0) {
+        m_shared->failed.store(true);
         return; // no threads: every sound is timed on the channel's clock
+    }
     // A thread that cannot be made (the system's limit of threads or memory reached) leaves
     // the output without threads, as without a counter: every sound is timed on the
     // channel's clock, and the program goes on.
@@ -682,6 +684,7 @@ PulseOutput::PulseOutput() : m_shared(std::make_shared<PulseShared>())
         }
         ::close(m_shared->wakeFd);
         m_shared->wakeFd = -1;
+        m_shared->failed.store(true);
     }
 }
 
