@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -50,19 +52,22 @@ double monotonicMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-long residentKb(pid_t pid)
+// The resident memory of a process now and at its peak (VmRSS, VmHWM), in kB. Read from
+// its own account: a child's rusage would count its parent's memory shared until its exec.
+std::pair<long, long> residentKb(pid_t pid)
 {
     FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
     if (!status)
-        return 0;
+        return {0, 0};
     char line[256];
-    long kb = 0;
+    long now = 0;
+    long peak = 0;
     while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1)
-            break;
+        std::sscanf(line, "VmRSS: %ld kB", &now);
+        std::sscanf(line, "VmHWM: %ld kB", &peak);
     }
     std::fclose(status);
-    return kb;
+    return {now, peak};
 }
 
 struct Played {
@@ -102,16 +107,16 @@ Played playInItsOwnProgram(const QString& file, const QString& outputFile)
             gone = monotonicMs();
             break;
         }
-        if (residentKb(pid) > kMemoryKbStoppedAt || monotonicMs() - started > 20000) {
+        const auto [now, peak] = residentKb(pid);
+        played.peakKb = std::max(played.peakKb, peak);
+        if (now > kMemoryKbStoppedAt || monotonicMs() - started > 20000) {
             played.why = "stopped: it took more than 1 GB or 20 s";
             ::kill(pid, SIGKILL);
             ::wait4(pid, &status, 0, &usage);
-            played.peakKb = usage.ru_maxrss;
             return played;
         }
-        ::usleep(2000);
+        ::usleep(1000);
     }
-    played.peakKb = usage.ru_maxrss;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         played.why = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
                                          : "exit status " + std::to_string(WEXITSTATUS(status));
