@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <system_error>
+
 namespace platform {
 
 namespace {
@@ -25,15 +27,21 @@ PicturePreload::PicturePreload(const QStringList& paths)
     for (const QString& path : paths)
         m_slots.push_back({path, {}, false, false});
     // The slots are all made before the thread starts: it only fills them in.
-    m_thread = std::thread([this] {
-        for (Slot& slot : m_slots) {
-            QImage image = readPicture(slot.path);
-            const std::lock_guard lock(m_mutex);
-            slot.image = std::move(image);
-            slot.read = true;
-            m_readOne.notify_all();
-        }
-    });
+    try {
+        m_thread = std::thread([this] {
+            for (Slot& slot : m_slots) {
+                QImage image = readPicture(slot.path);
+                const std::lock_guard lock(m_mutex);
+                slot.image = std::move(image);
+                slot.read = true;
+                m_readOne.notify_all();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: nothing is read ahead, and every picture is read when it
+        // is asked for, as without a preload.
+        return;
+    }
     g_preload = this;
 }
 
@@ -41,7 +49,8 @@ PicturePreload::~PicturePreload()
 {
     if (g_preload == this)
         g_preload = nullptr;
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 PicturePreload::Slot* PicturePreload::slotFor(const QString& path)

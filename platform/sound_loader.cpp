@@ -92,8 +92,20 @@ void DeferredSound::startLoading(bool now)
             m_loadBy = std::min(m_loadBy, std::chrono::steady_clock::now() + kHoldLongest);
     }
     m_wake.notify_all();
-    if (!m_loader.joinable())
+    if (m_loader.joinable())
+        return;
+    try {
         m_loader = std::thread([this] { loadWhenDue(); });
+    } catch (const std::system_error&) {
+        // No thread to be had (the system's limit reached): loaded here and now instead,
+        // once, rather than end the program; the output then plays or, without threads of
+        // its own, times its sounds on the clock.
+        {
+            const std::lock_guard lock(m_mutex);
+            m_loadNow = true;
+        }
+        loadWhenDue();
+    }
 }
 
 void DeferredSound::loadWhenDue()

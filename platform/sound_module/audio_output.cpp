@@ -1,5 +1,6 @@
 #include "platform/sound_module/audio_output.h"
 
+#include <pulse/channelmap.h>
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
@@ -11,8 +12,10 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <vector>
 
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/eventfd.h>
@@ -45,7 +48,19 @@ constexpr auto kLingerFor = std::chrono::milliseconds(500);
 // The longest the destructor waits for the threads before it leaves them behind.
 constexpr auto kEndWaitLongest = std::chrono::milliseconds(250);
 
+// The samples as the server is given them: 16-bit, the file's rate and channels.
+pa_sample_spec sampleSpecOf(int sampleRate, int channels)
+{
+    return {PA_SAMPLE_S16LE, std::uint32_t(std::max(sampleRate, 0)), std::uint8_t(std::clamp(channels, 0, 255))};
+}
+
 } // namespace
+
+bool outputCanPlay(int sampleRate, int channels)
+{
+    const pa_sample_spec spec = sampleSpecOf(sampleRate, channels);
+    return channels <= int(PA_CHANNELS_MAX) && pa_sample_spec_valid(&spec);
+}
 
 namespace {
 
@@ -117,7 +132,12 @@ public:
         m_loop = pa_mainloop_new();
         m_timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
         if (!m_loop || m_timerFd < 0) {
-            // No loop: every sound plays silently.
+            // No loop (out of descriptors or memory): every sound plays silently, and what
+            // was made of the loop is given back at once.
+            if (m_loop)
+                pa_mainloop_free(m_loop);
+            if (m_timerFd >= 0)
+                ::close(m_timerFd);
             m_shared.failed.store(true);
             drainMailWithoutLoop();
             return;
@@ -157,13 +177,16 @@ private:
         ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), -11);
     }
 
-    // Without a main loop: reports every sound as silent until told to quit.
+    // Without a main loop: reports every sound as silent until told to quit, sleeping in
+    // between (the wake-up counter never blocks its reader, so it is waited on first).
     void drainMailWithoutLoop()
     {
         for (;;) {
-            std::uint64_t count;
-            while (::read(m_shared.wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+            pollfd wake{m_shared.wakeFd, POLLIN, 0};
+            while (::poll(&wake, 1, -1) < 0 && errno == EINTR) {
             }
+            std::uint64_t count;
+            [[maybe_unused]] const ssize_t got = ::read(m_shared.wakeFd, &count, sizeof count);
             const std::lock_guard lock(m_shared.mailMutex);
             if (m_shared.mailQuit)
                 return;
@@ -249,10 +272,12 @@ private:
             m_shared.decodeSound = job ? job->sound : nullptr;
             m_shared.decodeLoop = job && job->loop;
             if (job) {
+                // Bounded: a sound's file opens only with a format the output can play.
                 const SoundStream& sound = *job->sound;
                 m_shared.decoded.assign(size_t(std::int64_t(sound.sampleRate()) * kLeadMs / 1000 * sound.channels()), 0);
-                m_shared.aheadSamples =
-                    size_t(std::int64_t(sound.sampleRate()) * kAheadMs / 1000 * sound.channels());
+                // At least a piece: at a rate of a few hertz, half a second is no frame.
+                m_shared.aheadSamples = size_t(
+                    std::max(std::int64_t(sound.sampleRate()) * kAheadMs / 1000, kPieceFrames) * sound.channels());
             }
         }
         m_shared.decodeWake.notify_one();
@@ -371,9 +396,14 @@ private:
     void startStream()
     {
         const SoundStream& sound = *m_current->job.sound;
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, std::uint32_t(sound.sampleRate()),
-                                  std::uint8_t(std::clamp(sound.channels(), 0, 255))};
-        pa_stream* stream = pa_sample_spec_valid(&spec) ? pa_stream_new(m_context, "sound", &spec, nullptr) : nullptr;
+        const pa_sample_spec spec = sampleSpecOf(sound.sampleRate(), sound.channels());
+        // The channels' positions, as paplay gives them for a file that names none: the
+        // server's own default map covers 1 to 6 channels only, and a stream of more with
+        // no map plays nothing. Extended, the ones beyond are auxiliary channels.
+        pa_channel_map map;
+        const bool mapped = outputCanPlay(sound.sampleRate(), sound.channels()) &&
+                            pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+        pa_stream* stream = mapped ? pa_stream_new(m_context, "sound", &spec, &map) : nullptr;
         if (!stream) {
             goSilent();
             return;
@@ -627,16 +657,35 @@ private:
 PulseOutput::PulseOutput() : m_shared(std::make_shared<PulseShared>())
 {
     m_shared->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_shared->wakeFd < 0)
+    if (m_shared->wakeFd < 0) {
+        m_shared->failed.store(true);
         return; // no threads: every sound is timed on the channel's clock
-    m_decoding = std::thread([shared = m_shared] {
-        runDecoder(*shared);
-        markDone(*shared, &PulseShared::decoderDone);
-    });
-    m_feeding = std::thread([shared = m_shared] {
-        Feeder(*shared).run();
-        markDone(*shared, &PulseShared::feederDone);
-    });
+    }
+    // A thread that cannot be made (the system's limit of threads or memory reached) leaves
+    // the output without threads, as without a counter: every sound is timed on the
+    // channel's clock, and the program goes on.
+    try {
+        m_decoding = std::thread([shared = m_shared] {
+            runDecoder(*shared);
+            markDone(*shared, &PulseShared::decoderDone);
+        });
+        m_feeding = std::thread([shared = m_shared] {
+            Feeder(*shared).run();
+            markDone(*shared, &PulseShared::feederDone);
+        });
+    } catch (const std::system_error&) {
+        if (m_decoding.joinable()) {
+            {
+                const std::lock_guard lock(m_shared->decodeMutex);
+                m_shared->decodeQuit = true;
+            }
+            m_shared->decodeWake.notify_all();
+            m_decoding.join();
+        }
+        ::close(m_shared->wakeFd);
+        m_shared->wakeFd = -1;
+        m_shared->failed.store(true);
+    }
 }
 
 PulseOutput::~PulseOutput()

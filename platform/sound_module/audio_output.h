@@ -82,6 +82,12 @@ struct PulseShared {
     bool decoderDone = false;
 };
 
+// Whether the output can play a sound of this format: a rate and a channel count that the
+// sound server's client library takes (1 to 32 channels, 1 Hz to a little over 384 kHz, as
+// the library itself says). Anything else is not a sound the channel can play, whatever
+// the file holds.
+bool outputCanPlay(int sampleRate, int channels);
+
 // Sound output to the PulseAudio (or PipeWire) server through libpulse's asynchronous
 // client, on two threads of its own:
 // - the feeding thread runs libpulse's main loop: it keeps the connection to the server,

@@ -95,7 +95,7 @@ class SoundModule {
 public:
     // Opens a WAV file by its name as the file system spells it: its header read, its
     // samples decoded as they are read. Nothing for a missing, unreadable or non-WAV file,
-    // or for anything that is not a regular file.
+    // for anything that is not a regular file, or for a format the output cannot play.
     virtual std::unique_ptr<SoundStream> openWav(const QByteArray& nativePath) = 0;
     virtual std::unique_ptr<DeviceOutput> makeOutput() = 0;
 

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -212,6 +213,52 @@ TEST_F(RealOutput, LoopingSoundRepeatsUntilStopped)
     const int heard = loudSamplesRecorded();
     EXPECT_GE(heard, 4 * frames);
     EXPECT_LE(heard, 8 * frames); // it stopped
+}
+
+// Every channel count the server takes (1 to 32) is heard at the sink whole, at a low and a
+// high rate, 16-bit and float: the channels beyond the server's own default positions (it
+// has them for 1 to 6) are placed as paplay places them. The same tone is on every channel.
+TEST_F(RealOutput, EveryChannelCountTheServerTakesIsHeardWhole)
+{
+    if (NullSinkServer::recorder().isEmpty())
+        GTEST_SKIP() << "neither parec nor pacat is installed";
+    constexpr int kSoundMs = 60;
+    for (const int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT}) {
+        for (const int rate : {8000, 192000}) {
+            for (const int channels : {1, 2, 3, 4, 5, 6, 7, 8, 32}) {
+                SCOPED_TRACE(QStringLiteral("%1 channels at %2 Hz, %3")
+                                 .arg(channels)
+                                 .arg(rate)
+                                 .arg((format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT ? "float" : "16-bit")
+                                 .toStdString());
+                const QString tone = file(QStringLiteral("tone%1_%2_%3.wav").arg(format).arg(rate).arg(channels));
+                ASSERT_TRUE(testsupport::writeToneWav(tone, format, rate, channels, rate * kSoundMs / 1000));
+                ASSERT_TRUE(s_server->startRecording());
+                ASSERT_NE(sound().sndPlaySoundA(tone, kAsync), 0);
+                waitWhilePlaying(2000);
+                QTest::qWait(150);
+                const std::vector<std::int16_t> recorded = s_server->stopRecording();
+                // From the first loud sample to the last, with no gap longer than a fraction
+                // of the tone's period (a 440 Hz tone of +-8000 is beyond +-2000 most of
+                // the time).
+                long first = -1;
+                long last = -1;
+                long longestGap = 0;
+                for (long i = 0; i < long(recorded.size()); ++i) {
+                    if (std::abs(int(recorded[size_t(i)])) <= 2000)
+                        continue;
+                    if (first < 0)
+                        first = i;
+                    else
+                        longestGap = std::max(longestGap, i - last);
+                    last = i;
+                }
+                ASSERT_GE(first, 0) << "nothing was heard";
+                EXPECT_NEAR(double(last - first) * 1000.0 / kRate, double(kSoundMs), 4.0);
+                EXPECT_LT(double(longestGap) * 1000.0 / kRate, 1.0);
+            }
+        }
+    }
 }
 
 // A file of 3 GB (its header says so; the file is sparse) plays like any other: the call

@@ -54,6 +54,26 @@ bool writeWav(const QString& path, std::uint32_t milliseconds, int sampleRate)
     return file.open(QIODevice::WriteOnly) && file.write(out) == out.size();
 }
 
+bool rewriteWavHeader(const QString& path, const WavHeaderFields& fields)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray header = file.read(44);
+    if (header.size() != 44 || !header.startsWith("RIFF"))
+        return false;
+    const auto put = [&header](int at, std::int64_t value, int bytes) {
+        for (int i = 0; value >= 0 && i < bytes; ++i)
+            header[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    put(22, fields.channels, 2);
+    put(24, fields.sampleRate, 4);
+    put(32, fields.blockAlign, 2);
+    put(34, fields.bitsPerSample, 2);
+    put(40, fields.dataBytes, 4);
+    return file.seek(0) && file.write(header) == 44;
+}
+
 bool writeText(const QString& path, const QString& text)
 {
     QFile file(path);

@@ -12,6 +12,17 @@ namespace testsupport {
 // Writes a mono 16-bit PCM WAV file of the given length (a quiet tone).
 bool writeWav(const QString& path, std::uint32_t milliseconds, int sampleRate = 8000);
 
+// Changes fields of a WAV header as writeWav writes it (44 bytes, the fmt chunk first);
+// a field left at -1 stays. The header may then say what no sound could be.
+struct WavHeaderFields {
+    std::int64_t channels = -1;    // 16 bits
+    std::int64_t sampleRate = -1;  // 32 bits
+    std::int64_t blockAlign = -1;  // 16 bits
+    std::int64_t bitsPerSample = -1; // 16 bits
+    std::int64_t dataBytes = -1;   // 32 bits
+};
+bool rewriteWavHeader(const QString& path, const WavHeaderFields& fields);
+
 // Writes a text file as given (bytes as UTF-8).
 bool writeText(const QString& path, const QString& text);
 QString readText(const QString& path);
