@@ -26,8 +26,7 @@
 //
 // Usage: bench_sound_cost [runs] [kinds]   (defaults 25 and all; kinds: a comma-separated
 // list of the names above)
-#include "platform/sound_loader.h"
-#include "platform/sound_module/sound_module.h"
+#include "bench_process.h"
 #include "tests/support/sound_server.h"
 
 #include <QCoreApplication>
@@ -67,33 +66,15 @@ constexpr auto kFrom = std::chrono::seconds(1);
 constexpr auto kTo = std::chrono::seconds(9);
 constexpr char kChildFlag[] = "--cost-child";
 
-bool writeLine(int fd, const std::string& line)
-{
-    const std::string text = line + "\n";
-    return write(fd, text.data(), text.size()) == ssize_t(text.size());
-}
-
-std::string readLine(int fd)
-{
-    std::string line;
-    char c = 0;
-    while (read(fd, &c, 1) == 1 && c != '\n')
-        line += c;
-    return line;
-}
-
 // The child: a game's sound output. "play FILE" plays a file, "stop" cuts it; every command
 // is answered once it was handed to the output.
 int costChild(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    platform::SoundModule* module = platform::loadSoundModule();
-    if (!module) {
-        writeLine(1, "error no sound module");
+    platform::SoundModule* module = nullptr;
+    const std::unique_ptr<platform::DeviceOutput> output = preparedOutput(module);
+    if (!output)
         return 1;
-    }
-    std::unique_ptr<platform::DeviceOutput> output = module->makeOutput();
-    output->prepare();
     writeLine(1, "ready");
     for (;;) {
         const std::string command = readLine(0);
@@ -107,27 +88,6 @@ int costChild(int argc, char** argv)
             return 0;
         }
     }
-}
-
-pid_t spawn(const std::vector<std::string>& arguments, int in = -1, int out = -1)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(1);
-    if (in >= 0)
-        dup2(in, 0);
-    if (out >= 0)
-        dup2(out, 1);
-    execvp(argv[0], argv.data());
-    _exit(127);
 }
 
 void endProcess(pid_t pid)
@@ -284,16 +244,14 @@ bool troubleSequence(testsupport::NullSinkServer& server, GameChild& game, const
         return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     playFor(game, second, std::chrono::milliseconds(1200));
-    game.ask("play " + second);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    playFor(game, second, std::chrono::milliseconds(300));
     server.kill();
     std::this_thread::sleep_for(std::chrono::milliseconds(900));
     if (!server.start())
         return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     playFor(game, second, std::chrono::milliseconds(1200));
-    game.ask("play " + second);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    playFor(game, second, std::chrono::milliseconds(300));
     server.pause(true);
     std::this_thread::sleep_for(std::chrono::seconds(5));
     server.pause(false);
