@@ -147,10 +147,9 @@ private:
     };
 
     // A higher nice value for this thread alone where the system grants it, else none: the
-    // feeding is short and sleeps in between. Not a real-time class: a real-time thread cost
-    // the processor 1.5 to 2.4 times what the same feeding costs at a nice value (and paplay)
-    // on a busy machine, for the same wakeups, and with the sound server's buffer of 80 ms
-    // the nice value is enough to feed it in time.
+    // feeding is short and sleeps in between. Not a real-time class: on a busy machine the
+    // same wakeups of a real-time thread cost the processor 1.5 times as much (up to 2.2
+    // times) as at a nice value, which feeds the server's 80 ms buffer in time all the same.
     static void raisePriority()
     {
         ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), -11);
