@@ -31,8 +31,7 @@
 // matter, not a gap.
 //
 // Usage: bench_sound_load [sounds] [seconds per sound]   (defaults 20 and 2)
-#include "platform/sound_loader.h"
-#include "platform/sound_module/sound_module.h"
+#include "bench_process.h"
 #include "tests/support/sound_server.h"
 
 #include <QCoreApplication>
@@ -108,32 +107,14 @@ Usage otherThreads()
     return {all.cpuUs - mine.cpuUs, all.voluntary - mine.voluntary, all.involuntary - mine.involuntary};
 }
 
-bool writeLine(int fd, const std::string& line)
-{
-    const std::string text = line + "\n";
-    return write(fd, text.data(), text.size()) == ssize_t(text.size());
-}
-
-std::string readLine(int fd)
-{
-    std::string line;
-    char c = 0;
-    while (read(fd, &c, 1) == 1 && c != '\n')
-        line += c;
-    return line;
-}
-
 // The child: the game's sound output, playing the file whenever the parent writes "play".
 int gameOutputChild(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    platform::SoundModule* module = platform::loadSoundModule();
-    if (!module) {
-        writeLine(1, "error no sound module");
+    platform::SoundModule* module = nullptr;
+    const std::unique_ptr<platform::DeviceOutput> output = preparedOutput(module);
+    if (!output)
         return 1;
-    }
-    std::unique_ptr<platform::DeviceOutput> output = module->makeOutput();
-    output->prepare();
     const QByteArray file = argv[2];
     writeLine(1, "ready");
     for (std::string command = readLine(0); command == "play"; command = readLine(0)) {
@@ -159,30 +140,6 @@ int gameOutputChild(int argc, char** argv)
                          std::to_string(after.involuntary - before.involuntary));
     }
     return 0;
-}
-
-// A started program whose end this process waits for.
-pid_t spawn(const std::vector<std::string>& arguments, int in = -1, int out = -1)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    // Ends with the benchmark, also when it is killed.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent)
-        _exit(1);
-    signal(SIGPIPE, SIG_DFL);
-    if (in >= 0)
-        dup2(in, 0);
-    if (out >= 0)
-        dup2(out, 1);
-    execvp(argv[0], argv.data());
-    _exit(127);
 }
 
 // One busy loop per processor, as processes of their own.
