@@ -15,11 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <tuple>
 
 namespace {
 
 using namespace platform;
 using testsupport::NullSinkServer;
+using testsupport::ServerKind;
 
 constexpr int kRate = 22050;
 constexpr unsigned kAsync = SND_ASYNC | SND_NODEFAULT;
@@ -27,7 +30,8 @@ constexpr unsigned kAsync = SND_ASYNC | SND_NODEFAULT;
 constexpr qint64 kSlackMs = 500;
 constexpr qint64 kStallLimitMs = DeviceOutput::kStallLimit.count();
 
-class TroubledServer : public ::testing::Test {
+template <typename Parameter>
+class TroubledServerOf : public ::testing::TestWithParam<Parameter> {
 protected:
     // Loud files of the given lengths, and the real platform on `server`.
     bool setUp(NullSinkServer& server)
@@ -76,7 +80,9 @@ protected:
     std::unique_ptr<RealPlatform> m_platform;
 };
 
-class StalledServer : public TroubledServer, public ::testing::WithParamInterface<int> {};
+class TroubledServer : public TroubledServerOf<ServerKind> {};
+// The server's kind, and how many seconds it is stopped.
+class StalledServer : public TroubledServerOf<std::tuple<ServerKind, int>> {};
 
 // A server stopped for a few seconds or for a minute: a sound that plays when it stops and
 // one asked for meanwhile each count as ended at the latest their length plus the stall
@@ -84,13 +90,14 @@ class StalledServer : public TroubledServer, public ::testing::WithParamInterfac
 // a cut acts at once, and once the server goes on again the next sound is heard whole.
 TEST_P(StalledServer, SoundsEndInTimeCutsActAtOnceAndTheServerIsHeardAgainAfterwards)
 {
-    NullSinkServer server(kRate, 1);
+    const auto [kind, stallSeconds] = GetParam();
+    NullSinkServer server(kind, kRate, 1);
     if (const QString why = server.whyNoRecording(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(setUp(server));
     ASSERT_TRUE(halfSecondReachesTheSinkWhole(server)) << "the server did not work before its stall";
 
-    const qint64 stallMs = GetParam() * 1000;
+    const qint64 stallMs = stallSeconds * 1000;
     QElapsedTimer stalled;
     const auto goOnWhenDue = [&] {
         if (stalled.isValid() && stalled.elapsed() >= stallMs)
@@ -131,16 +138,21 @@ TEST_P(StalledServer, SoundsEndInTimeCutsActAtOnceAndTheServerIsHeardAgainAfterw
     server.pause(false);
     // A connection that failed meanwhile is tried again at the next sound after a second.
     QTest::qWait(1100);
-    EXPECT_TRUE(halfSecondReachesTheSinkWhole(server)) << "no sound after a stall of " << GetParam() << " s";
+    EXPECT_TRUE(halfSecondReachesTheSinkWhole(server)) << "no sound after a stall of " << stallSeconds << " s";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seconds, StalledServer, ::testing::Values(5, 60));
+INSTANTIATE_TEST_SUITE_P(Seconds, StalledServer,
+                         ::testing::Combine(::testing::ValuesIn(testsupport::kServerKinds), ::testing::Values(5, 60)),
+                         [](const auto& info) {
+                             return testsupport::serverName(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "s";
+                         });
 
 // A server killed while a sound plays, then started again at the same address: the sound
 // goes on silently for its length, and the next one reaches the new server's sink whole.
-TEST_F(TroubledServer, KilledAndRestartedServerIsHeardAgain)
+TEST_P(TroubledServer, KilledAndRestartedServerIsHeardAgain)
 {
-    NullSinkServer server(kRate, 1);
+    NullSinkServer server(GetParam(), kRate, 1);
     if (const QString why = server.whyNoRecording(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(setUp(server));
@@ -161,9 +173,9 @@ TEST_F(TroubledServer, KilledAndRestartedServerIsHeardAgain)
 
 // A desktop whose server starts after the game: the sounds before it are silent and keep
 // their time, and once it is there the next sound (a second after the last try) is heard.
-TEST_F(TroubledServer, ServerStartedAfterTheOutputIsHeard)
+TEST_P(TroubledServer, ServerStartedAfterTheOutputIsHeard)
 {
-    NullSinkServer server(kRate, 1, false);
+    NullSinkServer server(GetParam(), kRate, 1, false);
     if (NullSinkServer::recorder().isEmpty())
         GTEST_SKIP() << "neither parec nor pacat is installed";
     ASSERT_TRUE(setUp(server));
@@ -182,5 +194,8 @@ TEST_F(TroubledServer, ServerStartedAfterTheOutputIsHeard)
     EXPECT_TRUE(halfSecondReachesTheSinkWhole(server));
     EXPECT_TRUE(m_platform->soundOutput()->deviceUsable());
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, TroubledServer, ::testing::ValuesIn(testsupport::kServerKinds),
+                         [](const auto& info) { return testsupport::serverName(info.param); });
 
 } // namespace
