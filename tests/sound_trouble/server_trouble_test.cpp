@@ -84,10 +84,11 @@ class TroubledServer : public TroubledServerOf<ServerKind> {};
 // The server's kind, and how many seconds it is stopped.
 class StalledServer : public TroubledServerOf<std::tuple<ServerKind, int>> {};
 
-// A server stopped for a few seconds or for a minute: a sound that plays when it stops and
-// one asked for meanwhile each count as ended at the latest their length plus the stall
-// limit after they were asked for (the board goes on), a synchronous sound returns by then,
-// a cut acts at once, and once the server goes on again the next sound is heard whole.
+// A server stopped for a few seconds or for a minute: a sound that plays when it stops
+// counts as ended at the latest its length plus the stall limit after it was asked for (the
+// board goes on); after that stall the sounds asked for meanwhile keep their own length, a
+// synchronous one too, without waiting for the server again; a cut acts at once, and once
+// the server goes on again the next sound is heard whole.
 TEST_P(StalledServer, SoundsEndInTimeCutsActAtOnceAndTheServerIsHeardAgainAfterwards)
 {
     const auto [kind, stallSeconds] = GetParam();
@@ -118,7 +119,8 @@ TEST_P(StalledServer, SoundsEndInTimeCutsActAtOnceAndTheServerIsHeardAgainAfterw
     ASSERT_NE(sound().sndPlaySoundA(m_second, kAsync), 0);
     EXPECT_TRUE(sound().isPlaying());
     waitWhilePlaying(30000, goOnWhenDue);
-    EXPECT_LE(asked.elapsed(), 1000 + kStallLimitMs + kSlackMs) << "the sound asked for during the stall";
+    EXPECT_GE(asked.elapsed(), 1000) << "the sound asked for during the stall ended before its length";
+    EXPECT_LE(asked.elapsed(), 1000 + kSlackMs) << "the sound asked for during the stall waited for the server";
 
     // Esc or the stop sign.
     ASSERT_NE(sound().sndPlaySoundA(m_second, kAsync), 0);
@@ -131,7 +133,7 @@ TEST_P(StalledServer, SoundsEndInTimeCutsActAtOnceAndTheServerIsHeardAgainAfterw
     // The board's synchronous sounds block the window thread until their end.
     asked.restart();
     EXPECT_NE(sound().sndPlaySoundA(m_half, SND_SYNC | SND_NODEFAULT), 0);
-    EXPECT_LE(asked.elapsed(), 500 + kStallLimitMs + kSlackMs) << "the synchronous sound";
+    EXPECT_LE(asked.elapsed(), 500 + kSlackMs) << "the synchronous sound waited for the server";
 
     while (stalled.elapsed() < stallMs)
         QTest::qWait(50);
