@@ -45,6 +45,12 @@ inline constexpr ServerKind kServerKinds[] = {ServerKind::PulseAudio, ServerKind
 std::string serverName(ServerKind kind);
 inline void PrintTo(ServerKind kind, std::ostream* out) { *out << serverName(kind); }
 
+// On PipeWire's pulse server, a stream at the output's short buffer runs dry now and then
+// on a busy machine: 128 frames of silence in place of the sound's own, mid-sound. A fault
+// still open; the checks that need every sample say so there rather than fail.
+inline constexpr char kPipeWireRunsDry[] =
+    "PipeWire's pulse server replaces 128-frame pieces of a sound with silence on a busy machine (open)";
+
 // A sound server of its own with one null sink, for the tests and benchmarks of the real
 // sound output: it listens on a socket in a temporary folder, with its own runtime,
 // configuration and (for WirePlumber) message bus folders, so it never meets a server of
