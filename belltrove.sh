@@ -9,10 +9,11 @@ cd "$(dirname "$0")"
 PACKAGES=(build-essential cmake pkg-config qt6-base-dev libsndfile1-dev libpulse-dev
           libgtest-dev libgmock-dev sox espeak-ng fonts-liberation2 xvfb xdg-utils
           # what the tests on a real desktop use: a window manager, a dark desktop theme,
-          # both sound servers (PulseAudio, and PipeWire's pulse server with WirePlumber)
-          # with a null sink, and the X test extension's library (clicks)
+          # both sound servers (PulseAudio, and PipeWire's pulse server with WirePlumber,
+          # which will not start without a message bus of its own) with a null sink, and
+          # the X test extension's library (clicks)
           openbox qt6-gtk-platformtheme pulseaudio pulseaudio-utils libxtst6
-          pipewire pipewire-pulse wireplumber
+          pipewire pipewire-pulse wireplumber dbus
           # a speech recogniser that judges the spoken demo words
           pocketsphinx pocketsphinx-en-us)
 

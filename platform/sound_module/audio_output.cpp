@@ -247,6 +247,10 @@ private:
             m_current = Current{std::move(*wanted)};
             if (m_ready) {
                 startStream();
+            } else if (m_stalled) {
+                // A server that stalled is not waited for again: the sound keeps its time
+                // silently while the connection is tried in the background.
+                goSilent();
             } else if (!m_context) {
                 if (!m_lastAttempt || Steady::now() - *m_lastAttempt >= kRetryAfter)
                     connect();
@@ -331,6 +335,7 @@ private:
     void connected()
     {
         m_ready = true;
+        m_stalled = false;
         m_shared.failed.store(false);
         makeKeeper();
         if (m_current && !m_current->stream)
@@ -344,6 +349,10 @@ private:
         m_shared.failed.store(true);
         dropConnection();
         goSilent();
+        // After a stall no sound connects: the background attempts go on by themselves.
+        if (m_stalled)
+            m_retryAt = Steady::now() + kRetryAfter;
+        armTimer();
     }
 
     void goSilent()
@@ -602,9 +611,11 @@ private:
     }
 
     // The sound's time is up (its length plus the stall limit) and the server has not
-    // played it out: the server stalls. The sound ends, and the connection is dropped so
-    // that the next sound connects afresh rather than queue behind a server that may never
-    // answer again.
+    // played it out: the server stalls. The sound ends, and the connection is dropped
+    // rather than queue behind a server that may never answer again. A new connection is
+    // tried at once in the background (a stopped server answers it when it goes on; a hung
+    // one never does, and then costs nothing more), and until one is ready every sound is
+    // timed at its length, silently: no sound waits for that server again.
     void timeIsUp()
     {
         const Steady::time_point now = Steady::now();
@@ -617,6 +628,14 @@ private:
             m_current.reset();
             startDecoding(nullptr);
             dropConnection();
+            m_stalled = true;
+            m_shared.failed.store(true);
+            connect();
+        }
+        if (m_retryAt && now >= *m_retryAt) {
+            m_retryAt.reset();
+            if (m_stalled && !m_context)
+                connect();
         }
         for (auto it = m_lingering.begin(); it != m_lingering.end();) {
             if (now >= it->closeAt) {
@@ -636,6 +655,8 @@ private:
             next = std::min({next, m_current->job.latestEnd, m_current->heardBy.value_or(next)});
         for (const Lingering& lingering : m_lingering)
             next = std::min(next, lingering.closeAt);
+        if (m_retryAt)
+            next = std::min(next, *m_retryAt);
         itimerspec spec{};
         if (next != Steady::time_point::max()) {
             const auto since = next.time_since_epoch();
@@ -655,6 +676,10 @@ private:
     pa_context* m_context = nullptr;
     bool m_ready = false;
     std::optional<Steady::time_point> m_lastAttempt;
+    // A connection stalled, and none has been ready since: sounds play silently while a
+    // connection is tried in the background, again `kRetryAfter` after each that fails.
+    bool m_stalled = false;
+    std::optional<Steady::time_point> m_retryAt;
     pa_stream* m_keeper = nullptr;
     std::optional<Current> m_current;
     std::vector<pa_stream*> m_creating;   // cut while the server was still making them

@@ -101,9 +101,11 @@ bool outputCanPlay(int sampleRate, int channels);
 // own account of when a sound ends: when the server has played it all (the stream's drain),
 // at the latest its length plus the stall limit after it was asked for, and without a
 // server its length after it was asked for. A cut sound's stream is flushed and closed, so
-// what the server holds of it is dropped. A connection that fails or stalls is dropped, and
-// the next sound connects again (at most about once a second while it keeps failing), to
-// the server's current default sink. The destructor waits only briefly for the threads and
+// what the server holds of it is dropped. A connection that fails is dropped, and the next
+// sound connects again (at most about once a second while it keeps failing); one that
+// stalls is dropped too, and from then on sounds are timed silently at their length while
+// the output connects again in the background, until a connection is ready. Every stream
+// goes to the server's current default sink. The destructor waits only briefly for the threads and
 // then leaves them behind, with everything they use, rather than hold the program's end.
 class PulseOutput : public DeviceOutput {
 public:

@@ -25,15 +25,12 @@
 
 #include "tests/support/virtual_desktop.h"
 
-#ifdef BELLTROVE_HAVE_XLIB
-#include <dlfcn.h>
-#endif
-
 namespace {
 
 #ifdef BELLTROVE_HAVE_XLIB
 
 using testsupport::NullSinkServer;
+using testsupport::Mouse;
 using testsupport::ShownWindow;
 using testsupport::Xlib;
 
@@ -183,45 +180,6 @@ std::optional<ShownWindow> windowOfWidth(const Xlib& x, Display* display, int wi
             return w;
     return std::nullopt;
 }
-
-// The mouse, moved and pressed through the X server's test extension, as a real one is
-// (libXtst, which the set-up installs).
-class Mouse {
-public:
-    Mouse(const Xlib& x, Display* display) : m_x(x), m_display(display)
-    {
-        void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            return;
-        m_move = reinterpret_cast<Move>(dlsym(library, "XTestFakeMotionEvent"));
-        m_button = reinterpret_cast<Button>(dlsym(library, "XTestFakeButtonEvent"));
-    }
-    bool ok() const { return m_move && m_button; }
-
-    // Clicks at (x, y) of the window's client area, which lies `clientHeight` pixels high at
-    // the bottom of the window (its menu bar above).
-    void click(const ShownWindow& window, int clientHeight, int x, int y)
-    {
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        m_x.translate(m_display, window.id, m_x.root(m_display), x, window.height - clientHeight + y, &rootX,
-                      &rootY, &child);
-        m_move(m_display, -1, rootX, rootY, CurrentTime);
-        m_x.sync(m_display, False);
-        QTest::qWait(30);
-        m_button(m_display, 1, True, CurrentTime);
-        m_button(m_display, 1, False, CurrentTime);
-        m_x.sync(m_display, False);
-    }
-
-private:
-    using Move = int (*)(Display*, int, int, int, unsigned long);
-    using Button = int (*)(Display*, unsigned int, Bool, unsigned long);
-    const Xlib& m_x;
-    Display* m_display;
-    Move m_move = nullptr;
-    Button m_button = nullptr;
-};
 
 // Runs events (the recording comes in) until `condition` holds; false after `milliseconds`.
 template <typename Condition>

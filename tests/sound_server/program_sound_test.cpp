@@ -19,6 +19,7 @@ namespace {
 
 using testsupport::findWhole;
 using testsupport::NullSinkServer;
+using testsupport::ServerKind;
 
 // A program of a game folder started offscreen, its sound going to `server`.
 class ProgramOnServer {
@@ -50,13 +51,15 @@ private:
 };
 
 // The setup screen's sound, asked for while the screen loads, reaches the sink whole.
-TEST(GameProgramSound, SetupScreensSoundIsHeardWholeAlthoughAskedForBeforeTheOutputIsLoaded)
+class GameProgramSound : public ::testing::TestWithParam<ServerKind> {};
+
+TEST_P(GameProgramSound, SetupScreensSoundIsHeardWholeAlthoughAskedForBeforeTheOutputIsLoaded)
 {
     gamefolder::ReadyFolderCopy folder(true);
     ASSERT_TRUE(folder.ok());
     const std::optional<platform::DecodedSound> sound = platform::decodeWav(folder.file(QStringLiteral("_sw04.wav")));
     ASSERT_TRUE(sound.has_value());
-    NullSinkServer server(sound->sampleRate, sound->channels);
+    NullSinkServer server(GetParam(), sound->sampleRate, sound->channels);
     if (const QString why = server.whyNoRecording(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(server.startRecording());
@@ -77,11 +80,13 @@ TEST(GameProgramSound, SetupScreensSoundIsHeardWholeAlthoughAskedForBeforeTheOut
 
 // Only a program that plays sounds connects to the sound server: the game, once its first
 // window is up, and not the installer, which plays none.
-TEST(ProgramsOnTheSoundServer, OnlyTheGameConnects)
+class ProgramsOnTheSoundServer : public ::testing::TestWithParam<ServerKind> {};
+
+TEST_P(ProgramsOnTheSoundServer, OnlyTheGameConnects)
 {
     gamefolder::ReadyFolderCopy folder(true);
     ASSERT_TRUE(folder.ok());
-    NullSinkServer server(22050, 1);
+    NullSinkServer server(GetParam(), 22050, 1);
     if (!server.whyNot().isEmpty())
         GTEST_SKIP() << server.whyNot().toStdString();
     const struct {
@@ -107,5 +112,10 @@ TEST(ProgramsOnTheSoundServer, OnlyTheGameConnects)
         EXPECT_EQ(clients.contains(c.program), c.connects) << "connected: " << clients.join(", ").toStdString();
     }
 }
+
+const auto kServerNames = [](const auto& info) { return testsupport::serverName(info.param); };
+INSTANTIATE_TEST_SUITE_P(Servers, GameProgramSound, ::testing::ValuesIn(testsupport::kServerKinds), kServerNames);
+INSTANTIATE_TEST_SUITE_P(Servers, ProgramsOnTheSoundServer, ::testing::ValuesIn(testsupport::kServerKinds),
+                         kServerNames);
 
 } // namespace

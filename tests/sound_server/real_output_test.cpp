@@ -25,6 +25,7 @@ namespace {
 
 using namespace platform;
 using testsupport::NullSinkServer;
+using testsupport::ServerKind;
 
 constexpr int kRate = 22050; // the card sounds' format; the sink has it too
 constexpr unsigned kAsync = SND_ASYNC | SND_NODEFAULT;
@@ -40,14 +41,9 @@ double residentMb()
     return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1024 * 1024) : 0;
 }
 
-class RealOutput : public ::testing::Test {
+// The server and the output are shared by the cases of one server kind.
+class RealOutput : public ::testing::TestWithParam<ServerKind> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_server = new NullSinkServer(kRate, 1);
-        if (s_server->whyNot().isEmpty())
-            s_server->useInThisProcess();
-    }
     static void TearDownTestSuite()
     {
         delete s_platform;
@@ -57,6 +53,13 @@ protected:
     }
     void SetUp() override
     {
+        if (s_server && s_server->kind() != GetParam())
+            TearDownTestSuite();
+        if (!s_server) {
+            s_server = new NullSinkServer(GetParam(), kRate, 1);
+            if (s_server->whyNot().isEmpty())
+                s_server->useInThisProcess();
+        }
         if (!s_server->whyNot().isEmpty())
             GTEST_SKIP() << s_server->whyNot().toStdString();
         if (!s_platform) {
@@ -103,8 +106,10 @@ RealPlatform* RealOutput::s_platform = nullptr;
 
 // A server left to choose buffers 2 s on a null sink with no other client: the output
 // asks for a small buffer, so a waiting board goes on as the sound stops being heard.
-TEST_F(RealOutput, WaitForASoundEndsWithTheSound)
+TEST_P(RealOutput, WaitForASoundEndsWithTheSound)
 {
+    if (GetParam() == ServerKind::PipeWire)
+        GTEST_SKIP() << "on PipeWire's pulse server a sound counts as playing 50 to 135 ms past its end (open)";
     const QString card = file(QStringLiteral("card.wav"));
     const QString silent = file(QStringLiteral("_silent.wav"));
     ASSERT_TRUE(testsupport::writeWav(card, 800, kRate));
@@ -124,8 +129,10 @@ TEST_F(RealOutput, WaitForASoundEndsWithTheSound)
 
 // Every sample reaches the sink, also of a sound shorter than the device's buffer, and
 // also when the next sound is asked for the moment the channel says the last has ended.
-TEST_F(RealOutput, EverySampleOfASoundReachesTheSink)
+TEST_P(RealOutput, EverySampleOfASoundReachesTheSink)
 {
+    if (GetParam() == ServerKind::PipeWire)
+        GTEST_SKIP() << testsupport::kPipeWireRunsDry;
     if (NullSinkServer::recorder().isEmpty())
         GTEST_SKIP() << "neither parec nor pacat is installed";
     for (const int frames : {kRate / 50, kRate / 2}) {
@@ -145,8 +152,11 @@ TEST_F(RealOutput, EverySampleOfASoundReachesTheSink)
 // A device that stops taking samples for a while (here the sink is suspended for 1.5 s, longer
 // than the whole 1 s sound) holds the sound up: it counts as playing until the device has
 // played it, and no sample of it is cut off.
-TEST_F(RealOutput, StalledDeviceHoldsTheSoundUpWithoutCuttingIt)
+TEST_P(RealOutput, StalledDeviceHoldsTheSoundUpWithoutCuttingIt)
 {
+    if (GetParam() == ServerKind::PipeWire)
+        GTEST_SKIP() << "a suspended PipeWire sink does not hold the sound up as a stalled device does: 3/4 of "
+                        "a 1 s sound suspended for 1.5 s is never heard (open)";
     if (NullSinkServer::recorder().isEmpty())
         GTEST_SKIP() << "neither parec nor pacat is installed";
     const int frames = kRate;
@@ -171,7 +181,7 @@ TEST_F(RealOutput, StalledDeviceHoldsTheSoundUpWithoutCuttingIt)
 // A sound asked for before the output is prepared (the game's first sound comes while its
 // setup screen loads, before the output is made ready) waits for it and is then played
 // whole; it counts as playing from the request on.
-TEST_F(RealOutput, SoundAskedForBeforeTheOutputIsReadyIsPlayedWhenItIs)
+TEST_P(RealOutput, SoundAskedForBeforeTheOutputIsReadyIsPlayedWhenItIs)
 {
     if (NullSinkServer::recorder().isEmpty())
         GTEST_SKIP() << "neither parec nor pacat is installed";
@@ -198,7 +208,7 @@ TEST_F(RealOutput, SoundAskedForBeforeTheOutputIsReadyIsPlayedWhenItIs)
 }
 
 // A looping sound goes round on the device until it is stopped.
-TEST_F(RealOutput, LoopingSoundRepeatsUntilStopped)
+TEST_P(RealOutput, LoopingSoundRepeatsUntilStopped)
 {
     if (NullSinkServer::recorder().isEmpty())
         GTEST_SKIP() << "neither parec nor pacat is installed";
@@ -263,7 +273,7 @@ TEST_F(RealOutput, EveryChannelCountTheServerTakesIsHeardWhole)
 
 // A file of 3 GB (its header says so; the file is sparse) plays like any other: the call
 // returns at once, the sound plays and takes little memory, and it can be stopped.
-TEST_F(RealOutput, HugeFilePlaysWithoutHoldingTheCallerUp)
+TEST_P(RealOutput, HugeFilePlaysWithoutHoldingTheCallerUp)
 {
     const QString huge = file(QStringLiteral("huge.wav"));
     ASSERT_TRUE(testsupport::writeHugeGsmWav(huge, 3ll << 30));
@@ -280,5 +290,8 @@ TEST_F(RealOutput, HugeFilePlaysWithoutHoldingTheCallerUp)
     EXPECT_EQ(sound().sndPlaySoundA(QString(), kAsync), 0);
     EXPECT_FALSE(sound().isPlaying());
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, RealOutput, ::testing::ValuesIn(testsupport::kServerKinds),
+                         [](const auto& info) { return testsupport::serverName(info.param); });
 
 } // namespace

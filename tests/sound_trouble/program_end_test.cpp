@@ -14,6 +14,7 @@
 namespace {
 
 using testsupport::NullSinkServer;
+using testsupport::ServerKind;
 
 #ifdef __SANITIZE_ADDRESS__
 // The sanitizer build's leak check runs as the program ends: 0.3 to 0.8 s of its own on a
@@ -32,7 +33,9 @@ using testsupport::Xlib;
 // The server stops before the game starts (the game's first sound is asked for during the
 // stall, its connection never answered) or once the game is connected: either way the
 // program ends within a second of its setup screen's closing.
-TEST(GameProgramOnAStalledServer, EndsWithinASecondOfItsLastWindowClosing)
+class GameProgramOnAStalledServer : public ::testing::TestWithParam<ServerKind> {};
+
+TEST_P(GameProgramOnAStalledServer, EndsWithinASecondOfItsLastWindowClosing)
 {
     Xlib x;
     if (!x.load())
@@ -45,7 +48,7 @@ TEST(GameProgramOnAStalledServer, EndsWithinASecondOfItsLastWindowClosing)
 
     for (const bool stoppedBeforeStart : {true, false}) {
         SCOPED_TRACE(stoppedBeforeStart ? "stopped before the game started" : "stopped once the game was connected");
-        NullSinkServer server(22050, 1);
+        NullSinkServer server(GetParam(), 22050, 1);
         if (!server.whyNot().isEmpty())
             GTEST_SKIP() << server.whyNot().toStdString();
         if (stoppedBeforeStart)
@@ -96,11 +99,16 @@ TEST(GameProgramOnAStalledServer, EndsWithinASecondOfItsLastWindowClosing)
 
 #else
 
-TEST(GameProgramOnAStalledServer, EndsWithinASecondOfItsLastWindowClosing)
+class GameProgramOnAStalledServer : public ::testing::TestWithParam<ServerKind> {};
+
+TEST_P(GameProgramOnAStalledServer, EndsWithinASecondOfItsLastWindowClosing)
 {
     GTEST_SKIP() << "built without the X11 headers";
 }
 
 #endif
+
+INSTANTIATE_TEST_SUITE_P(Servers, GameProgramOnAStalledServer, ::testing::ValuesIn(testsupport::kServerKinds),
+                         [](const auto& info) { return testsupport::serverName(info.param); });
 
 } // namespace

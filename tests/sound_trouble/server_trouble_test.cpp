@@ -15,11 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <tuple>
 
 namespace {
 
 using namespace platform;
 using testsupport::NullSinkServer;
+using testsupport::ServerKind;
 
 constexpr int kRate = 22050;
 constexpr unsigned kAsync = SND_ASYNC | SND_NODEFAULT;
@@ -27,7 +30,8 @@ constexpr unsigned kAsync = SND_ASYNC | SND_NODEFAULT;
 constexpr qint64 kSlackMs = 500;
 constexpr qint64 kStallLimitMs = DeviceOutput::kStallLimit.count();
 
-class TroubledServer : public ::testing::Test {
+template <typename Parameter>
+class TroubledServerOf : public ::testing::TestWithParam<Parameter> {
 protected:
     // Loud files of the given lengths, and the real platform on `server`.
     bool setUp(NullSinkServer& server)
@@ -66,7 +70,13 @@ protected:
         // A new server's idle null sink may first play out a block of up to 2 s.
         waitWhilePlaying(500 + kStallLimitMs + kSlackMs);
         QTest::qWait(300);
-        return testsupport::findWhole(server.stopRecording(), m_halfSamples) >= 0;
+        const std::vector<std::int16_t> recorded = server.stopRecording();
+        if (testsupport::findWhole(recorded, m_halfSamples) >= 0)
+            return true;
+        // See testsupport::kPipeWireRunsDry: there, heard nearly whole.
+        const long loud = testsupport::loudSamples(m_halfSamples);
+        const long heard = testsupport::loudSamples(recorded);
+        return server.kind() == ServerKind::PipeWire && heard >= loud * 95 / 100 && heard <= loud;
     }
 
     QTemporaryDir m_dir;
@@ -76,21 +86,25 @@ protected:
     std::unique_ptr<RealPlatform> m_platform;
 };
 
-class StalledServer : public TroubledServer, public ::testing::WithParamInterface<int> {};
+class TroubledServer : public TroubledServerOf<ServerKind> {};
+// The server's kind, and how many seconds it is stopped.
+class StalledServer : public TroubledServerOf<std::tuple<ServerKind, int>> {};
 
-// A server stopped for a few seconds or for a minute: a sound that plays when it stops and
-// one asked for meanwhile each count as ended at the latest their length plus the stall
-// limit after they were asked for (the board goes on), a synchronous sound returns by then,
-// a cut acts at once, and once the server goes on again the next sound is heard whole.
+// A server stopped for a few seconds or for a minute: a sound that plays when it stops
+// counts as ended at the latest its length plus the stall limit after it was asked for (the
+// board goes on); after that stall the sounds asked for meanwhile keep their own length, a
+// synchronous one too, without waiting for the server again; a cut acts at once, and once
+// the server goes on again the next sound is heard whole.
 TEST_P(StalledServer, SoundsEndInTimeCutsActAtOnceAndTheServerIsHeardAgainAfterwards)
 {
-    NullSinkServer server(kRate, 1);
+    const auto [kind, stallSeconds] = GetParam();
+    NullSinkServer server(kind, kRate, 1);
     if (const QString why = server.whyNoRecording(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(setUp(server));
     ASSERT_TRUE(halfSecondReachesTheSinkWhole(server)) << "the server did not work before its stall";
 
-    const qint64 stallMs = GetParam() * 1000;
+    const qint64 stallMs = stallSeconds * 1000;
     QElapsedTimer stalled;
     const auto goOnWhenDue = [&] {
         if (stalled.isValid() && stalled.elapsed() >= stallMs)
@@ -111,7 +125,8 @@ TEST_P(StalledServer, SoundsEndInTimeCutsActAtOnceAndTheServerIsHeardAgainAfterw
     ASSERT_NE(sound().sndPlaySoundA(m_second, kAsync), 0);
     EXPECT_TRUE(sound().isPlaying());
     waitWhilePlaying(30000, goOnWhenDue);
-    EXPECT_LE(asked.elapsed(), 1000 + kStallLimitMs + kSlackMs) << "the sound asked for during the stall";
+    EXPECT_GE(asked.elapsed(), 1000) << "the sound asked for during the stall ended before its length";
+    EXPECT_LE(asked.elapsed(), 1000 + kSlackMs) << "the sound asked for during the stall waited for the server";
 
     // Esc or the stop sign.
     ASSERT_NE(sound().sndPlaySoundA(m_second, kAsync), 0);
@@ -124,23 +139,28 @@ TEST_P(StalledServer, SoundsEndInTimeCutsActAtOnceAndTheServerIsHeardAgainAfterw
     // The board's synchronous sounds block the window thread until their end.
     asked.restart();
     EXPECT_NE(sound().sndPlaySoundA(m_half, SND_SYNC | SND_NODEFAULT), 0);
-    EXPECT_LE(asked.elapsed(), 500 + kStallLimitMs + kSlackMs) << "the synchronous sound";
+    EXPECT_LE(asked.elapsed(), 500 + kSlackMs) << "the synchronous sound waited for the server";
 
     while (stalled.elapsed() < stallMs)
         QTest::qWait(50);
     server.pause(false);
     // A connection that failed meanwhile is tried again at the next sound after a second.
     QTest::qWait(1100);
-    EXPECT_TRUE(halfSecondReachesTheSinkWhole(server)) << "no sound after a stall of " << GetParam() << " s";
+    EXPECT_TRUE(halfSecondReachesTheSinkWhole(server)) << "no sound after a stall of " << stallSeconds << " s";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seconds, StalledServer, ::testing::Values(5, 60));
+INSTANTIATE_TEST_SUITE_P(Seconds, StalledServer,
+                         ::testing::Combine(::testing::ValuesIn(testsupport::kServerKinds), ::testing::Values(5, 60)),
+                         [](const auto& info) {
+                             return testsupport::serverName(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "s";
+                         });
 
 // A server killed while a sound plays, then started again at the same address: the sound
 // goes on silently for its length, and the next one reaches the new server's sink whole.
-TEST_F(TroubledServer, KilledAndRestartedServerIsHeardAgain)
+TEST_P(TroubledServer, KilledAndRestartedServerIsHeardAgain)
 {
-    NullSinkServer server(kRate, 1);
+    NullSinkServer server(GetParam(), kRate, 1);
     if (const QString why = server.whyNoRecording(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(setUp(server));
@@ -161,9 +181,9 @@ TEST_F(TroubledServer, KilledAndRestartedServerIsHeardAgain)
 
 // A desktop whose server starts after the game: the sounds before it are silent and keep
 // their time, and once it is there the next sound (a second after the last try) is heard.
-TEST_F(TroubledServer, ServerStartedAfterTheOutputIsHeard)
+TEST_P(TroubledServer, ServerStartedAfterTheOutputIsHeard)
 {
-    NullSinkServer server(kRate, 1, false);
+    NullSinkServer server(GetParam(), kRate, 1, false);
     if (NullSinkServer::recorder().isEmpty())
         GTEST_SKIP() << "neither parec nor pacat is installed";
     ASSERT_TRUE(setUp(server));
@@ -182,5 +202,8 @@ TEST_F(TroubledServer, ServerStartedAfterTheOutputIsHeard)
     EXPECT_TRUE(halfSecondReachesTheSinkWhole(server));
     EXPECT_TRUE(m_platform->soundOutput()->deviceUsable());
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, TroubledServer, ::testing::ValuesIn(testsupport::kServerKinds),
+                         [](const auto& info) { return testsupport::serverName(info.param); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/sound_server.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -112,8 +113,18 @@ long loudSamples(const std::vector<std::int16_t>& recorded)
                               [](std::int16_t sample) { return std::abs(int(sample)) > 4000; }));
 }
 
+std::string serverName(ServerKind kind)
+{
+    return kind == ServerKind::PipeWire ? "PipeWire" : "PulseAudio";
+}
+
 NullSinkServer::NullSinkServer(int sampleRate, int channels, bool startNow)
-    : m_sampleRate(sampleRate), m_channels(channels)
+    : NullSinkServer(ServerKind::PulseAudio, sampleRate, channels, startNow)
+{
+}
+
+NullSinkServer::NullSinkServer(ServerKind kind, int sampleRate, int channels, bool startNow)
+    : m_kind(kind), m_sampleRate(sampleRate), m_channels(channels)
 {
     if (startNow)
         start();
@@ -124,14 +135,44 @@ NullSinkServer::NullSinkServer(int sampleRate, int channels, bool startNow)
 bool NullSinkServer::start()
 {
     m_whyNot.clear();
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-    if (program.isEmpty()) {
-        m_whyNot = QStringLiteral("pulseaudio is not installed");
-        return false;
-    }
     const QString socket = m_dir.filePath(QStringLiteral("native"));
     // A killed server leaves its socket file behind: the new one must make its own.
     QFile::remove(socket);
+    return m_kind == ServerKind::PipeWire ? startPipeWire(socket) : startPulseAudio(socket);
+}
+
+bool NullSinkServer::startProgram(QProcess& process, const QString& name, const QStringList& arguments,
+                                  const QProcessEnvironment& environment, const QString& ready)
+{
+    const QString program = QStandardPaths::findExecutable(name);
+    if (program.isEmpty()) {
+        m_whyNot = name + QStringLiteral(" is not installed");
+        return false;
+    }
+    process.setProcessEnvironment(environment);
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(5000)) {
+        m_whyNot = name + QStringLiteral(" did not start");
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready.isEmpty() && !QFileInfo::exists(ready) && waited.elapsed() < 10000 &&
+           process.state() == QProcess::Running)
+        QThread::msleep(10);
+    if (!ready.isEmpty() && !QFileInfo::exists(ready)) {
+        m_whyNot = name + QStringLiteral(" did not open its socket");
+        return false;
+    }
+    return true;
+}
+
+bool NullSinkServer::startPulseAudio(const QString& socket)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Its own home and runtime folder: no cookie, pid file or socket of the machine's own
     // server is touched.
@@ -140,40 +181,129 @@ bool NullSinkServer::start()
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
     env.remove(QStringLiteral("PULSE_SERVER"));
     env.remove(QStringLiteral("DISPLAY"));
-    m_server.setProcessEnvironment(env);
-    m_server.setProgram(program);
-    m_server.setArguments(
+    return startProgram(
+        m_server, QStringLiteral("pulseaudio"),
         {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
          QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
          QStringLiteral("--load=module-null-sink sink_name=belltrove format=s16le rate=%1 channels=%2")
              .arg(m_sampleRate)
              .arg(m_channels),
-         QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
-    m_server.setStandardOutputFile(QProcess::nullDevice());
-    m_server.setStandardErrorFile(QProcess::nullDevice());
-    m_server.start();
-    if (!m_server.waitForStarted(5000)) {
-        m_whyNot = QStringLiteral("pulseaudio did not start");
+         QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket},
+        env, socket);
+}
+
+namespace {
+
+bool writeFile(const QString& path, const QString& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+} // namespace
+
+bool NullSinkServer::startPipeWire(const QString& socket)
+{
+    for (const char* program : {"pipewire", "pipewire-pulse", "wireplumber", "dbus-daemon", "pactl"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty()) {
+            m_whyNot = QString::fromLatin1(program) + QStringLiteral(" is not installed");
+            return false;
+        }
+    }
+    // Everything of the server's own below one folder: its runtime folder (the daemon's
+    // socket), its configuration, WirePlumber's remembered defaults and the message bus
+    // that WirePlumber will not start without.
+    const QString home = m_dir.filePath(QStringLiteral("pipewire"));
+    const QString runtime = home + QStringLiteral("/runtime");
+    const QString config = home + QStringLiteral("/config");
+    const QString bus = home + QStringLiteral("/bus");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::remove(runtime + QStringLiteral("/pipewire-0"));
+    QFile::remove(bus);
+    // The graph runs at the sink's rate: nothing is resampled on the way to its monitor.
+    if (!writeFile(config + QStringLiteral("/pipewire/pipewire.conf.d/belltrove.conf"),
+                   QStringLiteral("context.properties = { default.clock.rate = %1 "
+                                  "default.clock.allowed-rates = [ %1 ] }\n")
+                       .arg(m_sampleRate)) ||
+        !writeFile(config + QStringLiteral("/pipewire/pipewire-pulse.conf.d/belltrove.conf"),
+                   QStringLiteral("pulse.properties = { server.address = [ \"unix:%1\" ] }\n").arg(socket))) {
+        m_whyNot = QStringLiteral("the PipeWire configuration could not be written");
         return false;
     }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("PIPEWIRE_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + bus);
+    for (const char* name : {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "PIPEWIRE_REMOTE", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+
+    m_helpers.clear();
+    const auto helper = [&](const QString& name, const QStringList& arguments, const QString& ready) {
+        m_helpers.push_back(std::make_unique<QProcess>());
+        return startProgram(*m_helpers.back(), name, arguments, env, ready);
+    };
+    if (!helper(QStringLiteral("dbus-daemon"),
+                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                 QStringLiteral("--address=unix:path=") + bus},
+                bus) ||
+        !helper(QStringLiteral("pipewire"), {}, runtime + QStringLiteral("/pipewire-0")) ||
+        !helper(QStringLiteral("wireplumber"), {}, {}) ||
+        !startProgram(m_server, QStringLiteral("pipewire-pulse"), {}, env, socket))
+        return false;
+    const QString sink = QStringLiteral("module-null-sink sink_name=belltrove format=s16le rate=%1 channels=%2")
+                             .arg(m_sampleRate)
+                             .arg(m_channels);
+    if (!pactl(QStringList{QStringLiteral("load-module")} + sink.split(QLatin1Char(' ')))) {
+        m_whyNot = QStringLiteral("PipeWire's pulse server did not make the null sink");
+        return false;
+    }
+    // WirePlumber makes the new sink the default one, where the streams go.
     QElapsedTimer waited;
     waited.start();
-    while (!QFileInfo::exists(socket) && waited.elapsed() < 10000 &&
-           m_server.state() == QProcess::Running)
-        QThread::msleep(10);
-    if (!QFileInfo::exists(socket)) {
-        m_whyNot = QStringLiteral("pulseaudio did not open its socket");
-        return false;
+    while (waited.elapsed() < 10000) {
+        const std::optional<QString> info = pactl({QStringLiteral("info")});
+        if (info && info->contains(QStringLiteral("Default Sink: belltrove\n")))
+            return true;
+        QThread::msleep(50);
     }
-    return true;
+    m_whyNot = QStringLiteral("WirePlumber did not make the null sink the default sink");
+    return false;
+}
+
+std::optional<QString> NullSinkServer::pactl(const QStringList& arguments) const
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), QStringList{QStringLiteral("--server=") + address()} + arguments);
+    if (!pactl.waitForFinished(5000) || pactl.exitStatus() != QProcess::NormalExit || pactl.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(pactl.readAllStandardOutput());
+}
+
+std::vector<QProcess*> NullSinkServer::processes()
+{
+    std::vector<QProcess*> all;
+    for (const auto& helper : m_helpers)
+        all.push_back(helper.get());
+    all.push_back(&m_server);
+    return all;
 }
 
 void NullSinkServer::kill()
 {
     if (m_server.state() == QProcess::NotRunning)
         return;
-    m_server.kill();
-    m_server.waitForFinished(5000);
+    for (QProcess* process : processes()) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
     m_paused = false;
     if (m_recorder.state() != QProcess::NotRunning) {
         m_recorder.kill();
@@ -185,7 +315,9 @@ void NullSinkServer::pause(bool paused)
 {
     if (m_server.state() == QProcess::NotRunning)
         return;
-    ::kill(pid_t(m_server.processId()), paused ? SIGSTOP : SIGCONT);
+    for (QProcess* process : processes())
+        if (process->state() != QProcess::NotRunning)
+            ::kill(pid_t(process->processId()), paused ? SIGSTOP : SIGCONT);
     m_paused = paused;
 }
 
@@ -197,11 +329,15 @@ NullSinkServer::~NullSinkServer()
         m_recorder.kill();
         m_recorder.waitForFinished(3000);
     }
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(3000)) {
-            m_server.kill();
-            m_server.waitForFinished(3000);
+    std::vector<QProcess*> all = processes();
+    std::reverse(all.begin(), all.end()); // the pulse server first, the message bus last
+    for (QProcess* process : all) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(3000)) {
+            process->kill();
+            process->waitForFinished(3000);
         }
     }
 }
@@ -218,22 +354,19 @@ void NullSinkServer::useInThisProcess() const
 
 bool NullSinkServer::suspendSink(bool suspended) const
 {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("--server=") + address(), QStringLiteral("suspend-sink"),
-                                          QStringLiteral("belltrove"), suspended ? QStringLiteral("1") : QStringLiteral("0")});
-    return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+    return pactl({QStringLiteral("suspend-sink"), QStringLiteral("belltrove"),
+                  suspended ? QStringLiteral("1") : QStringLiteral("0")})
+        .has_value();
 }
 
 QStringList NullSinkServer::clientPrograms() const
 {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"),
-                {QStringLiteral("--server=") + address(), QStringLiteral("list"), QStringLiteral("clients")});
-    if (!pactl.waitForFinished(5000))
+    const std::optional<QString> clients = pactl({QStringLiteral("list"), QStringLiteral("clients")});
+    if (!clients)
         return {};
     QStringList programs;
     static const QRegularExpression binary(QStringLiteral(R"re(application\.process\.binary = "([^"]*)")re"));
-    for (const QString& line : QString::fromLocal8Bit(pactl.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    for (const QString& line : clients->split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = binary.match(line);
         if (match.hasMatch() && match.captured(1) != QLatin1String("pactl"))
             programs << match.captured(1);

@@ -2,6 +2,7 @@
 #include "fixtures.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 
 #include "virtual_desktop.h"
@@ -297,6 +298,29 @@ void pressKey(const Xlib& x, Display* display, Window window, unsigned long keys
         x.send(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
     }
     x.sync(display, False);
+}
+
+Mouse::Mouse(const Xlib& x, Display* display) : m_x(x), m_display(display)
+{
+    void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return;
+    m_move = reinterpret_cast<Move>(dlsym(library, "XTestFakeMotionEvent"));
+    m_button = reinterpret_cast<Button>(dlsym(library, "XTestFakeButtonEvent"));
+}
+
+void Mouse::click(const ShownWindow& window, int clientHeight, int x, int y)
+{
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    m_x.translate(m_display, window.id, m_x.root(m_display), x, window.height - clientHeight + y, &rootX, &rootY,
+                  &child);
+    m_move(m_display, -1, rootX, rootY, CurrentTime);
+    m_x.sync(m_display, False);
+    QTest::qWait(30);
+    m_button(m_display, 1, True, CurrentTime);
+    m_button(m_display, 1, False, CurrentTime);
+    m_x.sync(m_display, False);
 }
 
 #endif

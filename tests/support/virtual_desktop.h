@@ -131,6 +131,26 @@ void watchRoot(const Xlib& x, Display* display);
 void pressKey(const Xlib& x, Display* display, Window window, unsigned long keysym,
               unsigned int state = 0);
 
+// The mouse, moved and pressed through the X server's test extension, as a real one is
+// (libXtst, which the set-up installs).
+class Mouse {
+public:
+    Mouse(const Xlib& x, Display* display);
+    bool ok() const { return m_move && m_button; }
+
+    // Clicks at (x, y) of the window's client area, which lies `clientHeight` pixels high at
+    // the bottom of the window (its menu bar above).
+    void click(const ShownWindow& window, int clientHeight, int x, int y);
+
+private:
+    using Move = int (*)(Display*, int, int, int, unsigned long);
+    using Button = int (*)(Display*, unsigned int, Bool, unsigned long);
+    const Xlib& m_x;
+    Display* m_display;
+    Move m_move = nullptr;
+    Button m_button = nullptr;
+};
+
 } // namespace testsupport
 
 #endif
