@@ -228,7 +228,7 @@ TEST_P(RealOutput, LoopingSoundRepeatsUntilStopped)
 // Every channel count the server takes (1 to 32) is heard at the sink whole, at a low and a
 // high rate, 16-bit and float: the channels beyond the server's own default positions (it
 // has them for 1 to 6) are placed as paplay places them. The same tone is on every channel.
-TEST_F(RealOutput, EveryChannelCountTheServerTakesIsHeardWhole)
+TEST_P(RealOutput, EveryChannelCountTheServerTakesIsHeardWhole)
 {
     if (NullSinkServer::recorder().isEmpty())
         GTEST_SKIP() << "neither parec nor pacat is installed";
