@@ -471,13 +471,23 @@ TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
 
 // Two real installers in one game folder: the second one's Install is pressed while the first
 // copies a large soundset over older copies of its files. Neither takes the other's files in
-// progress, both installs complete, and both categories are in the category file.
-TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
+// progress, both installs complete, and both categories are in the category file. The second
+// one runs beside the first, or in a PID namespace of its own (a sandboxed program, a
+// container sharing the folder), where none of the first one's process numbers is a process.
+class TwoRealInstallers : public ::testing::TestWithParam<bool> { };
+
+TEST_P(TwoRealInstallers, InOneFolderBothCompleteAndBothCategoriesAreKept)
 {
+    const bool secondInItsOwnNamespace = GetParam();
     ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kInstaller)))
         << "build the installer first";
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed: the installers need a display to be used";
+    // unshare -p -f --mount-proc: the program is the first process of a new PID namespace,
+    // with a /proc of that namespace.
+    const QStringList ownNamespace = {"-p", "-f", "--mount-proc"};
+    if (secondInItsOwnNamespace && QProcess::execute("unshare", ownNamespace + QStringList{"true"}) != 0)
+        GTEST_SKIP() << "unshare cannot make a PID namespace here (it needs root or user namespaces)";
     VirtualDisplay display;
     ASSERT_TRUE(display.ok()) << "the virtual display did not start";
     QTemporaryDir work;
@@ -519,11 +529,21 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     slowed.insert("BELLTROVE_SLOW_OPEN_MS", "40");
     // The sanitizer build's runtime wants to be loaded first; the slowing library goes first.
     slowed.insert("ASAN_OPTIONS", slowed.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    // `pid` receives the process number that the installer's window carries: 1 in a
+    // namespace of its own, where it is the first process.
     auto startAtInstallButton = [&](QProcess& process, const QString& cd, qint64* pid) {
         process.setProcessEnvironment(cd == large ? slowed : environment);
-        process.setProgram(QDir(folder).filePath(kInstaller));
+        const QString installer = QDir(folder).filePath(kInstaller);
+        const bool inItsOwn = secondInItsOwnNamespace && cd != large;
+        process.setProgram(inItsOwn ? QStringLiteral("unshare") : installer);
+        if (inItsOwn)
+            process.setArguments(ownNamespace + QStringList{installer});
         process.setWorkingDirectory(cd);
-        if (!startOnItsOwn(process, pid) || !display.waitForWindowOf(*pid, window, 20000))
+        if (!startOnItsOwn(process, pid))
+            return false;
+        if (inItsOwn)
+            *pid = 1;
+        if (!display.waitForWindowOf(*pid, window, 20000))
             return false;
         for (const auto& [keysym, shift] : toInstallButton) {
             display.pressKeyOn(*pid, window, keysym, shift);
@@ -546,6 +566,17 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     QStringList firstCopiesAfterSecond;
     if (ready) {
         const QString ownCopies = QStringLiteral(".belltrove-copy-%1-*").arg(firstPid);
+        // Its copies in progress. An old file that a copy replaced waits under such a name
+        // too, to be removed: no writer's, which anyone may remove.
+        const auto copiesInProgress = [&] {
+            QStringList found;
+            for (const QString& name : QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden)) {
+                QFile file(QDir(folder).filePath(name));
+                if (file.open(QIODevice::ReadOnly) && file.read(4) != "old")
+                    found << name;
+            }
+            return found;
+        };
         display.pressKeyOn(firstPid, window, 0x20);
         const bool copying = testsupport::waitFor(
             [&] {
@@ -577,14 +608,14 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
         }
         const bool firstUnfinished = copying && stopped && someStillOld &&
                                      !testsupport::readText(ini).contains(QStringLiteral("Big Bells"));
-        firstCopiesAtStop = QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden);
+        firstCopiesAtStop = copiesInProgress();
         display.pressKeyOn(secondPid, window, 0x20);
         secondDoneWhileFirstCopied =
             firstUnfinished &&
             testsupport::waitFor(
                 [&] { return testsupport::readText(ini).contains(QStringLiteral("Test Bells")); },
                 30000);
-        firstCopiesAfterSecond = QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden);
+        firstCopiesAfterSecond = copiesInProgress();
         kill(pid_t(firstPid), SIGCONT);
     }
     // Both end on their final view, the first one's replaced files removed.
@@ -602,6 +633,7 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     ASSERT_TRUE(ready) << "an installer's window never showed";
     EXPECT_TRUE(secondDoneWhileFirstCopied)
         << "the second installer did not install while the first one's copies were in progress";
+    EXPECT_FALSE(firstCopiesAtStop.isEmpty()) << "the first installer had no copy in progress";
     EXPECT_EQ(firstCopiesAfterSecond, firstCopiesAtStop)
         << "the second installer took files of the first one, which was still running";
     EXPECT_TRUE(bothDone) << testsupport::readText(ini).toStdString();
@@ -620,3 +652,7 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     }
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("TBL21.wav")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, TwoRealInstallers, ::testing::Values(false, true), [](const auto& info) {
+    return std::string(info.param ? "SecondInItsOwnPidNamespace" : "SideBySide");
+});
