@@ -331,24 +331,29 @@ TEST(BackgroundRemovals, WithoutAThreadAreDoneOnTheCallersThreadAndNothingEnds)
     ASSERT_TRUE(writeRaw(held, "old"));
     const pid_t child = fork();
     if (child == 0) {
-        // A child of its own: the removing thread of this process is not its.
+        // A child of its own: the removing thread of this process is not its. An exception
+        // out of a removal would end a program on its copying threads.
         const testsupport::ThreadsRefused refused;
-        platform::removeInBackground(first);
-        if (access(first.constData(), F_OK) == 0)
-            _exit(2);
-        {
-            const platform::RemovalsHeld hold;
-            platform::removeInBackground(held);
-            if (access(held.constData(), F_OK) != 0)
-                _exit(3);
+        try {
+            platform::removeInBackground(first);
+            if (access(first.constData(), F_OK) == 0)
+                _exit(2);
+            {
+                const platform::RemovalsHeld hold;
+                platform::removeInBackground(held);
+                if (access(held.constData(), F_OK) != 0)
+                    _exit(3);
+            }
+            if (access(held.constData(), F_OK) == 0 || platform::backgroundRemovalsPending())
+                _exit(4);
+            platform::finishBackgroundRemovals();
+        } catch (...) {
+            _exit(6);
         }
-        if (access(held.constData(), F_OK) == 0 || platform::backgroundRemovalsPending())
-            _exit(4);
-        platform::finishBackgroundRemovals();
         _exit(testsupport::ThreadsRefused::refused() > 0 ? 0 : 5);
     }
     EXPECT_EQ(endOf(child), 0) << "2, 3, 4: a file not removed when due; 5: no thread was "
-                                  "refused; 1000 + n: ended by signal n";
+                                  "refused; 6: a removal threw; 1000 + n: ended by signal n";
 }
 
 } // namespace
