@@ -226,6 +226,30 @@ INSTANTIATE_TEST_SUITE_P(Errors, CategoryFileWithoutModes,
                              }
                          });
 
+// The same on a real FAT file system as the FUSE FAT driver serves it (no modes, no unnamed
+// files, no exchange of names): every sound is copied, over an older copy too, and the
+// category is added.
+TEST_F(InstallFaults, OnAFatGameFolderCopiesEverySoundAndAddsTheCategory)
+{
+    testsupport::FatDisk disk(game.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString dir = source();
+    addSoundset(dir, "bells.kxq", "Church Bells", "BEL", 3);
+    ASSERT_TRUE(writeRaw(native(game.file("BEL02.wav")), "old"));
+    open(dir);
+    tickAllOnPage();
+    form().cmdInstall->click();
+
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_TRUE(endViewShown());
+    EXPECT_EQ(iniBytes(), "\"[Belltrove]\"\r\n\"category=Farm Animals.FRM\"\r\n"
+                          "\"category=Church Bells.BEL\"\r\n");
+    for (const char* name : {"BEL01.wav", "BEL02.wav", "BEL03.wav"})
+        EXPECT_EQ(readRaw(native(game.file(name))), QByteArray("new ") + name);
+    EXPECT_EQ(temporaryNames(game.path()), QList<QByteArray>());
+}
+
 // A copy that cannot be completed, into a new name or over an older file.
 struct BrokenCopyCase {
     const char* what;

@@ -190,6 +190,24 @@ TEST(BeginGame, SavesTheSettingsOnAFileSystemWithoutModesAndKeepsTheOldFileOnARe
     }
 }
 
+// The same on a real FAT file system as the FUSE FAT driver serves it.
+TEST(BeginGame, SavesTheSettingsInAGameFolderOnFat)
+{
+    Ready s;
+    testsupport::FatDisk disk(s.folder.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    s.open();
+    s.intro().Player[1]->setText("Ann");
+    s.intro().cmdBeginGame->click();
+    EXPECT_TRUE(s.game->gameFormLarge().isLoaded());
+    EXPECT_EQ(s.cfgBytes(), quoted({"catgy=0", "gsize=0", "inter=off", "timed=off", "gtime=1:00",
+                                    "plyrs=1", "plyr1=Ann", "plyr2=Player 2", "plyr3=Player 3",
+                                    "plyr4=Player 4"}));
+    EXPECT_EQ(QDir(s.folder.path()).entryList({".belltrove*"}, QDir::Files | QDir::Hidden),
+              QStringList());
+}
+
 TEST(BeginGame, TimeTextsAreSetOnlyForATimedGame)
 {
     const struct {
