@@ -209,26 +209,38 @@ private:
     bool m_ready = false;
 };
 
+// A folder with the files of a live writer, which runs as long as the test, and those that a
+// killed writer left.
+class Leftovers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_alive.ready());
+        m_aliveNames = hiddenNames(m_dir.path());
+        ASSERT_EQ(m_aliveNames.size(), 2);
+        {
+            const Writer killed(m_dir.path(), true);
+            ASSERT_TRUE(killed.ready());
+        }
+        ASSERT_EQ(hiddenNames(m_dir.path()).size(), 4);
+    }
+
+    QTemporaryDir m_dir;
+    Writer m_alive{m_dir.path(), false};
+    QStringList m_aliveNames;
+};
+
 // Leftovers are told by their writer, not by the number in their name: the files of a live
 // writer stay, in this process or another; those of a killed one go, also when their number
 // is that of a running process (this one, or any other in another PID namespace).
-TEST(Leftovers, OnlyFilesThatNoLiveWriterHoldsAreRemovedWhateverNumberTheyCarry)
+TEST_F(Leftovers, OnlyFilesThatNoLiveWriterHoldsAreRemovedWhateverNumberTheyCarry)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.path();
-    const Writer alive(folder, false);
-    ASSERT_TRUE(alive.ready());
-    const QStringList aliveNames = hiddenNames(folder);
-    ASSERT_EQ(aliveNames.size(), 2);
-    {
-        const Writer killed(folder, true);
-        ASSERT_TRUE(killed.ready());
-    }
-    ASSERT_EQ(hiddenNames(folder).size(), 4);
+    const QString folder = m_dir.path();
     // What a killed writer left under the numbers of running processes (earlier names too).
     const QByteArray self = QByteArray::number(getpid());
-    for (const QByteArray& name : QList<QByteArray>{".belltrove-copy-" + self + "-1", ".belltrove-save-1-2",
-                                                    ".belltrove-copy-" + self + "-abc123-9"})
+    const QList<QByteArray> left = {".belltrove-copy-" + self + "-1", ".belltrove-save-1-2",
+                                    ".belltrove-copy-" + self + "-abc123-9"};
+    for (const QByteArray& name : left)
         ASSERT_TRUE(writeRaw(native(QDir(folder).filePath(name)), "RIFF part"));
     // This process's own writer, and entries that are no writer's.
     const QStringList before = hiddenNames(folder);
@@ -244,7 +256,7 @@ TEST(Leftovers, OnlyFilesThatNoLiveWriterHoldsAreRemovedWhateverNumberTheyCarry)
 
     platform::removeLeftovers(native(folder));
 
-    QStringList expected = aliveNames + ownNames;
+    QStringList expected = m_aliveNames + ownNames;
     expected << ".belltrove-copies.txt" << ".belltrove-other-1-1" << ".belltrove-copy-1-x";
     expected.sort();
     EXPECT_EQ(hiddenNames(folder), expected);
@@ -256,18 +268,9 @@ TEST(Leftovers, OnlyFilesThatNoLiveWriterHoldsAreRemovedWhateverNumberTheyCarry)
 // A cleaner in another PID namespace (a sandboxed program, a container sharing the folder)
 // sees none of this namespace's processes, nor their numbers: the files of a writer that
 // runs here stay all the same, and a killed writer's go.
-TEST(Leftovers, ACleanerInAnotherPidNamespaceLeavesALiveWritersFiles)
+TEST_F(Leftovers, ACleanerInAnotherPidNamespaceLeavesALiveWritersFiles)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.path();
-    const Writer alive(folder, false);
-    ASSERT_TRUE(alive.ready());
-    const QStringList aliveNames = hiddenNames(folder);
-    {
-        const Writer killed(folder, true);
-        ASSERT_TRUE(killed.ready());
-    }
-    ASSERT_EQ(hiddenNames(folder).size(), 4);
+    const QString folder = m_dir.path();
 
     const pid_t outer = fork();
     if (outer == 0) {
@@ -280,7 +283,7 @@ TEST(Leftovers, ACleanerInAnotherPidNamespaceLeavesALiveWritersFiles)
                 mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
                 _exit(101);
             // Seen from there, the writer's number is no process of its namespace.
-            if (getpid() != 1 || kill(alive.pid(), 0) == 0 || errno != ESRCH)
+            if (getpid() != 1 || kill(m_alive.pid(), 0) == 0 || errno != ESRCH)
                 _exit(102);
             platform::removeLeftovers(native(folder));
             _exit(0);
@@ -291,12 +294,12 @@ TEST(Leftovers, ACleanerInAnotherPidNamespaceLeavesALiveWritersFiles)
     if (end == 100 || end == 101)
         GTEST_SKIP() << "a new PID namespace with its own /proc cannot be made here (run as root)";
     ASSERT_EQ(end, 0);
-    EXPECT_EQ(hiddenNames(folder), aliveNames);
+    EXPECT_EQ(hiddenNames(folder), m_aliveNames);
 }
 
 // Writers and a cleaner at once: a file that a cleaner looks at just as it is made is never
 // taken from its writer, and every file is placed whole.
-TEST(Leftovers, AFileMadeWhileACleanerRunsIsNeverTakenFromItsWriter)
+TEST(WritersAndACleaner, AFileMadeWhileTheCleanerRunsIsNeverTakenFromItsWriter)
 {
     QTemporaryDir dir;
     const QByteArray folder = native(dir.path());
