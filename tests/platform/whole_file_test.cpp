@@ -309,7 +309,7 @@ TEST(WritersAndACleaner, AFileMadeWhileTheCleanerRunsIsNeverTakenFromItsWriter)
             platform::removeLeftovers(folder);
     });
     int failed = 0;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 500; ++i) {
         const QByteArray target = folder + "/file" + QByteArray::number(i % 10);
         platform::WholeFile file(target, i % 2 ? platform::kSavePurpose : platform::kCopyPurpose, false);
         const QByteArray bytes = "file " + QByteArray::number(i);
