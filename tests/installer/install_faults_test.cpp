@@ -4,6 +4,7 @@
 #include "installer_fixture.h"
 #include "installer/install_files.h"
 #include "platform/whole_file.h"
+#include "tests/support/live_writer.h"
 #include "tests/support/modeless_files.h"
 #include "tests/support/small_disk.h"
 
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include <dirent.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -401,28 +401,6 @@ TEST(CopyReplacing, ReplacesAFileInOneStepAndNeverAFolder)
     EXPECT_EQ(temporaryNames(dir.path()), QList<QByteArray>());
 }
 
-// A file being written, as its writer holds it while it lives (another installer copying into
-// the same folder, or the game rewriting its settings): open, with the writer's lock on it.
-class HeldByALiveWriter {
-public:
-    HeldByALiveWriter(const QString& path, const QByteArray& bytes)
-    {
-        m_fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        m_ok = m_fd >= 0 && flock(m_fd, LOCK_EX | LOCK_NB) == 0 &&
-               write(m_fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    }
-    ~HeldByALiveWriter()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    int m_fd = -1;
-    bool m_ok = false;
-};
-
 // What a killed writer leaves: hidden files that no live writer holds. They go when the
 // installer starts, whatever process number their names carry (one of a running process in
 // this PID namespace may be another's in the writer's); those that a live writer holds and
@@ -449,9 +427,9 @@ TEST(InstallerStart, RemovesTheFilesOfNoLiveWriterOnlyAndNothingElse)
                                      ".belltrove-other-" + dead + "-1"};
     for (const QByteArray& name : gone + other)
         ASSERT_TRUE(writeRaw(native(game.file(name)), "RIFF part"));
-    std::vector<std::unique_ptr<HeldByALiveWriter>> writers;
+    std::vector<std::unique_ptr<testsupport::HeldByALiveWriter>> writers;
     for (const QByteArray& name : held) {
-        writers.push_back(std::make_unique<HeldByALiveWriter>(game.file(name), "RIFF part"));
+        writers.push_back(std::make_unique<testsupport::HeldByALiveWriter>(game.file(name), "RIFF part"));
         ASSERT_TRUE(writers.back()->ok());
     }
     ASSERT_TRUE(QDir(game.path()).mkdir(".belltrove-copy-" + dead + "-2"));
@@ -469,7 +447,7 @@ TEST(InstallerStart, RemovesTheFilesOfNoLiveWriterOnlyAndNothingElse)
 TEST_F(InstallFaults, InstallingSparesTheCopiesOfAnotherRunningInstaller)
 {
     const QByteArray running = ".belltrove-copy-" + QByteArray::number(getppid()) + "-5";
-    const HeldByALiveWriter copying(game.file(running), "RIFF part");
+    const testsupport::HeldByALiveWriter copying(game.file(running), "RIFF part");
     ASSERT_TRUE(copying.ok());
     const QString dir = source();
     addSoundset(dir, "farm.kxq", "Farm Animals", "FRM");
