@@ -15,7 +15,9 @@ PACKAGES=(build-essential cmake pkg-config qt6-base-dev libsndfile1-dev libpulse
           openbox qt6-gtk-platformtheme pulseaudio pulseaudio-utils libxtst6
           pipewire pipewire-pulse wireplumber dbus
           # a speech recogniser that judges the spoken demo words
-          pocketsphinx pocketsphinx-en-us)
+          pocketsphinx pocketsphinx-en-us
+          # a game folder on FAT through the FUSE FAT driver, which keeps no file modes
+          dosfstools fusefat)
 
 missing=()
 for p in "${PACKAGES[@]}"; do

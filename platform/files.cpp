@@ -98,23 +98,6 @@ QByteArray nativePath(const QString& path)
     return bytes;
 }
 
-void removeLeftoverFiles(const QByteArray& folder, const std::function<bool(const char*)>& isLeftover)
-{
-    DIR* dir = opendir(folder.isEmpty() ? "." : folder.constData());
-    if (!dir)
-        return;
-    while (const dirent* entry = readdir(dir)) {
-        if (!isLeftover(entry->d_name))
-            continue;
-        // Only files: whatever else carries such a name is not a writer's.
-        struct stat info {};
-        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode))
-            unlinkat(dirfd(dir), entry->d_name, 0);
-    }
-    closedir(dir);
-}
-
 QString displayPath(const QString& path)
 {
     QString shown = path;

@@ -30,10 +30,6 @@ bool isFile(const QString& path);
 // Whether anything exists at `path` (a dangling link counts).
 bool pathExists(const QString& path);
 
-// Removes the regular files of `folder` (its bytes; empty for the current folder) whose names
-// `isLeftover` accepts: what a writer that was killed midway left under its temporary names.
-void removeLeftoverFiles(const QByteArray& folder, const std::function<bool(const char*)>& isLeftover);
-
 // A file size limit (ulimit -f) ends a process with SIGXFSZ when a write passes it. The
 // programs' writers call this first, so that such a write fails with EFBIG instead and
 // takes the same failure path as a full disk.

@@ -3,8 +3,10 @@
 #include "platform/sound_loader.h"
 #include "platform/sound_module/sound_module.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/message_box.h"
+#include "platform/processors.h"
 #include "platform/sound_channel.h"
 
 #include <QCoreApplication>
@@ -27,7 +29,14 @@
 #include <random>
 #include <thread>
 
+#include <cerrno>
+#include <vector>
+
+#include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace platform {
@@ -141,6 +150,18 @@ public:
     }
 };
 
+// Run in a started program's process before it runs the program: what this process set for
+// itself alone does not pass on. Its writers ignore SIGXFSZ (ignoreFileSizeSignal); a
+// started program gets the usual disposition, which an ignored signal would otherwise keep
+// across exec.
+void asStartedProgram()
+{
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    sigaction(SIGXFSZ, &usual, nullptr);
+}
+
 class QtLauncher : public ProgramLauncher {
 public:
     bool startProgram(const QString& programPath, const QStringList& arguments) override
@@ -174,7 +195,10 @@ private:
         opener->setStandardErrorFile(QProcess::nullDevice());
         // Its own session, as a detached program: a terminal's hang-up or Ctrl+C that ends
         // the game leaves the editor open.
-        opener->setChildProcessModifier([] { ::setsid(); });
+        opener->setChildProcessModifier([] {
+            asStartedProgram();
+            ::setsid();
+        });
         opener->start();
         if (!opener->waitForStarted()) {
             delete opener;
@@ -193,16 +217,61 @@ private:
     }
 
     // The started program lives on its own: it holds none of our standard streams open,
-    // so whoever reads our output (a terminal, a pipe) is not kept waiting for it.
+    // so whoever reads our output (a terminal, a pipe) is not kept waiting for it; it is in a
+    // session of its own and no child of ours (started through a process that ends at once,
+    // it is never left for us to collect). It gets the usual signal dispositions and mask
+    // (asStartedProgram), which Qt's detached start would not pass on. False when it cannot
+    // be run.
     static bool startOnItsOwn(const QString& programPath, const QStringList& arguments)
     {
-        QProcess process;
-        process.setProgram(programPath);
-        process.setArguments(arguments);
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        return process.startDetached();
+        std::vector<QByteArray> words{nativePath(programPath)};
+        for (const QString& argument : arguments)
+            words.push_back(nativePath(argument));
+        std::vector<char*> argv;
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        posix_spawnattr_t attributes;
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_init(&attributes);
+        posix_spawn_file_actions_init(&actions);
+        sigset_t none;
+        sigset_t usual;
+        sigemptyset(&none);
+        sigemptyset(&usual);
+        sigaddset(&usual, SIGXFSZ);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &usual);
+        posix_spawnattr_setflags(&attributes,
+                                 POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+
+        int error = ECHILD;
+        int answer[2];
+        if (pipe2(answer, O_CLOEXEC) == 0) {
+            const pid_t middle = fork();
+            if (middle == 0) {
+                pid_t started = 0;
+                const int spawned =
+                    posix_spawnp(&started, argv[0], &actions, &attributes, argv.data(), environ);
+                (void)!write(answer[1], &spawned, sizeof spawned);
+                _exit(0);
+            }
+            close(answer[1]);
+            if (middle > 0) {
+                while (read(answer[0], &error, sizeof error) < 0 && errno == EINTR) {
+                }
+                while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }
+            close(answer[0]);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        return error == 0;
     }
 };
 
@@ -283,26 +352,9 @@ private:
         long usable = sched_getaffinity(0, sizeof set, &set) == 0
                           ? CPU_COUNT(&set)
                           : std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
-        // A cgroup's limit of processor time ("quota period" in cpu.max) counts as that many
-        // processors, rounded up.
-        QFile cgroup(QStringLiteral("/proc/self/cgroup"));
-        if (cgroup.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : cgroup.readAll().split('\n')) {
-                if (!line.startsWith("0::"))
-                    continue;
-                QFile max(QStringLiteral("/sys/fs/cgroup") + QString::fromUtf8(line.mid(3)) +
-                          QStringLiteral("/cpu.max"));
-                if (!max.open(QIODevice::ReadOnly))
-                    break;
-                const QList<QByteArray> fields = max.readAll().simplified().split(' ');
-                bool quotaOk = false;
-                bool periodOk = false;
-                const long long quota = fields.value(0).toLongLong(&quotaOk);
-                const long long period = fields.value(1).toLongLong(&periodOk);
-                if (quotaOk && periodOk && quota > 0 && period > 0)
-                    usable = std::min<long>(usable, long((quota + period - 1) / period));
-            }
-        }
+        // A cgroup's quota of processor time counts as that many processors, rounded up.
+        if (const std::optional<unsigned> limit = cgroupProcessorLimit())
+            usable = std::min<long>(usable, long(*limit));
         return unsigned(std::max(1L, usable));
     }
 };

@@ -2,22 +2,29 @@
 
 #include "platform/files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <cctype>
+#include <ctime>
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,13 +47,83 @@ bool canNameUnnamedFiles()
     return procMounted;
 }
 
+// The part of the hidden names that tells this process from others of the same number: a
+// process in another PID namespace (a sandbox, a container sharing the folder) may have it.
+// Names that never meet keep each writer's names its own, also after a file of its was
+// removed by name (an old file handed to removeInBackground, which anyone may clean away).
+QByteArray processPart()
+{
+    static std::mutex mutex;
+    static pid_t madeFor = 0;
+    static QByteArray part;
+    const std::lock_guard lock(mutex);
+    // A forked child writes under its own.
+    if (madeFor != getpid()) {
+        madeFor = getpid();
+        std::uint32_t random = 0;
+        if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random)
+            random = std::uint32_t(reinterpret_cast<std::uintptr_t>(&random)) ^
+                     std::uint32_t(time(nullptr));
+        part = QByteArray::number(madeFor) + '-' + QByteArray::number(random, 16);
+    }
+    return part;
+}
+
+// A writer holds a lock on its hidden file from its making until the file has its name or is
+// removed, and removeLeftovers() takes only a file that it can lock: one whose writer ended,
+// however it ended and wherever it ran. False when a cleaner took the file just made, before
+// it was locked: the writer then makes another. A file system without locks leaves the file
+// unguarded (no cleaner can lock it either).
+bool holdAsWriter(int fd)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno != EWOULDBLOCK;
+    struct stat info {};
+    return fstat(fd, &info) != 0 || info.st_nlink > 0;
+}
+
+// Whether `name` has the form of a hidden name (this program's earlier ones, without the
+// second part, included).
+bool hasHiddenName(const char* name)
+{
+    const size_t prefixLength = sizeof kHiddenPrefix - 1;
+    if (std::strncmp(name, kHiddenPrefix, prefixLength) != 0)
+        return false;
+    const char* p = name + prefixLength;
+    bool known = false;
+    for (const char* purpose : {kSavePurpose, kCopyPurpose}) {
+        const size_t length = std::strlen(purpose);
+        if (std::strncmp(p, purpose, length) == 0 && p[length] == '-') {
+            p += length + 1;
+            known = true;
+            break;
+        }
+    }
+    if (!known)
+        return false;
+    // Two or three parts: <process number>[-<hex>]-<serial number>.
+    int parts = 0;
+    for (;;) {
+        const char* start = p;
+        while (std::isxdigit(static_cast<unsigned char>(*p)))
+            ++p;
+        if (p == start || p - start > 16)
+            return false;
+        ++parts;
+        if (*p == '\0')
+            break;
+        if (*p++ != '-')
+            return false;
+    }
+    return parts == 2 || parts == 3;
+}
+
 } // namespace
 
 QByteArray hiddenNameBeside(const QByteArray& target, const char* purpose)
 {
     static std::atomic<unsigned> serial{0};
-    // The process id is asked each time: a forked child writes under its own.
-    return folderOf(target) + kHiddenPrefix + purpose + '-' + QByteArray::number(getpid()) + '-' +
+    return folderOf(target) + kHiddenPrefix + purpose + '-' + processPart() + '-' +
            QByteArray::number(++serial);
 }
 
@@ -66,8 +143,14 @@ WholeFile::WholeFile(const QByteArray& target, const char* purpose, bool unnamed
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_hidden = hiddenNameBeside(target, purpose);
         m_fd = open(m_hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd >= 0)
-            return;
+        if (m_fd >= 0) {
+            if (holdAsWriter(m_fd))
+                return;
+            // Taken for a leftover in the moment before its lock: the cleaner that holds it
+            // removes it.
+            ::close(std::exchange(m_fd, -1));
+            continue;
+        }
         if (errno != EEXIST)
             break;
     }
@@ -147,23 +230,36 @@ bool WholeFile::copyFrom(int source, off_t size)
     }
     if (!ok() || left == 0)
         return ok();
+    // The same bytes as the kernel's copy: up to `size`, whatever the file holds by now.
     static thread_local char buffer[1 << 17];
-    for (;;) {
-        const ssize_t got = ::read(source, buffer, sizeof buffer);
+    while (left > 0) {
+        const ssize_t got = ::read(source, buffer, size_t(std::min<off_t>(left, off_t(sizeof buffer))));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return fail();
         if (got == 0)
-            return true;
+            return true; // the source shrank meanwhile
         if (!write(QByteArrayView(buffer, got)))
             return false;
+        left -= got;
     }
+    return true;
 }
 
 bool WholeFile::setPermissions(mode_t mode)
 {
-    return ok() && (fchmod(m_fd, mode) == 0 || fail());
+    if (!ok())
+        return false;
+    if (fchmod(m_fd, mode) == 0)
+        return true;
+    // A file system without modes keeps none, and says so in its own way: FAT through FUSE
+    // answers ENOSYS, others EOPNOTSUPP, and a mount that gives every file one owner EPERM
+    // (this process made the file: no other reason can refuse it). The file is written all
+    // the same, with the mode that file system shows for every file.
+    if (errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM)
+        return true;
+    return fail();
 }
 
 bool WholeFile::sync()
@@ -201,6 +297,8 @@ bool WholeFile::putInPlace(Placing placing, QByteArray* replaced)
         // and the like end the placing here with their own error.
         if (errno != EEXIST)
             return failed();
+        // Locked before it has a name, so that no cleaner ever sees it unlocked.
+        flock(m_fd, LOCK_EX | LOCK_NB);
         for (int attempt = 0; attempt < 100; ++attempt) {
             m_hidden = hiddenNameBeside(m_target, m_purpose);
             if (linkat(AT_FDCWD, self, AT_FDCWD, m_hidden.constData(), AT_SYMLINK_FOLLOW) == 0)
@@ -215,6 +313,17 @@ bool WholeFile::putInPlace(Placing placing, QByteArray* replaced)
         // What came is replaced as any file is.
         placing = Placing::Rename;
     }
+    // The lock goes with the file's last descriptor: a copy of it is kept until the file has
+    // its name (it closes when this function returns), so that no cleaner takes the finished
+    // file for a leftover between the close and the rename.
+    struct Holder {
+        int fd;
+        ~Holder()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } holder{m_fd >= 0 ? fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1};
     if (m_fd >= 0 && !closeFile())
         return failed();
     if (placing == Placing::Exchange &&
@@ -252,43 +361,36 @@ void WholeFile::discard()
         unlink(std::exchange(m_hidden, {}).constData());
 }
 
-bool isLeftoverName(const char* name)
-{
-    const size_t prefixLength = sizeof kHiddenPrefix - 1;
-    if (std::strncmp(name, kHiddenPrefix, prefixLength) != 0)
-        return false;
-    const char* p = name + prefixLength;
-    bool known = false;
-    for (const char* purpose : {kSavePurpose, kCopyPurpose}) {
-        const size_t length = std::strlen(purpose);
-        if (std::strncmp(p, purpose, length) == 0 && p[length] == '-') {
-            p += length + 1;
-            known = true;
-            break;
-        }
-    }
-    if (!known)
-        return false;
-    const char* pidStart = p;
-    while (*p >= '0' && *p <= '9')
-        ++p;
-    if (p == pidStart || p - pidStart > 9 || *p != '-')
-        return false;
-    const char* serialStart = ++p;
-    while (*p >= '0' && *p <= '9')
-        ++p;
-    if (p == serialStart || *p != '\0')
-        return false;
-    const auto pid = static_cast<pid_t>(std::atol(pidStart));
-    if (pid <= 0 || pid == getpid())
-        return false;
-    // A process of another user answers EPERM: it runs.
-    return kill(pid, 0) != 0 && errno == ESRCH;
-}
-
 void removeLeftovers(const QByteArray& folder)
 {
-    removeLeftoverFiles(folder, isLeftoverName);
+    DIR* dir = opendir(folder.isEmpty() ? "." : folder.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        if (!hasHiddenName(entry->d_name))
+            continue;
+        // Only files: whatever else carries such a name is not a writer's (and a device or a
+        // pipe is never opened).
+        struct stat named {};
+        if (fstatat(dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode))
+            continue;
+        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | kFlags);
+        if (fd < 0 && errno == EACCES) // a file given a write-only mode
+            fd = openat(dirfd(dir), entry->d_name, O_WRONLY | kFlags);
+        if (fd < 0)
+            continue;
+        // Removed while locked, and only if the name still leads to the file locked: a writer
+        // that finished meanwhile gave it another name.
+        struct stat held {};
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+            fstatat(dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            unlinkat(dirfd(dir), entry->d_name, 0);
+        ::close(fd);
+    }
+    closedir(dir);
 }
 
 namespace {
@@ -304,16 +406,48 @@ struct Remover {
     std::deque<QByteArray> held; // asked for while removals are held
     int holds = 0;
     std::size_t pending = 0; // queued, held or being removed
-    pid_t owner = 0; // the process whose thread this is (a forked child has none)
+    pid_t owner = 0; // the process whose state this is (a forked child has no thread)
+    bool running = false; // the owner's thread runs
 
-    // Lets the held removals go (the mutex locked).
+    // Starts the thread unless it runs (the mutex locked). A thread that cannot be made (out
+    // of memory or of threads) ends nothing: the removals are then done where they are asked
+    // for, and the next one tries again.
+    bool start()
+    {
+        if (owner != getpid()) {
+            owner = getpid();
+            queue.clear();
+            held.clear();
+            pending = 0;
+            running = false;
+        }
+        if (!running) {
+            try {
+                std::thread([this] { run(); }).detach();
+                running = true;
+            } catch (const std::system_error&) {
+            }
+        }
+        return running;
+    }
+
+    // Lets the held removals go (the mutex locked): to the thread, or done here without one.
     void release()
     {
         if (held.empty())
             return;
-        std::move(held.begin(), held.end(), std::back_inserter(queue));
+        if (start()) {
+            std::move(held.begin(), held.end(), std::back_inserter(queue));
+            held.clear();
+            work.notify_one();
+            return;
+        }
+        for (const QByteArray& path : held)
+            unlink(path.constData());
+        pending -= held.size();
         held.clear();
-        work.notify_one();
+        if (pending == 0)
+            done.notify_all();
     }
 
     void run()
@@ -349,21 +483,21 @@ void finishAtExit()
 void removeInBackground(const QByteArray& path)
 {
     Remover& r = remover();
-    const std::lock_guard lock(r.mutex);
-    if (r.owner != getpid()) {
-        static std::once_flag registered;
-        std::call_once(registered, [] { std::atexit(finishAtExit); });
-        r.owner = getpid();
-        r.queue.clear();
-        r.held.clear();
-        r.pending = 0;
-        std::thread([&r] { r.run(); }).detach();
-    }
-    ++r.pending;
+    std::unique_lock lock(r.mutex);
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(finishAtExit); });
+    const bool threaded = r.start();
     if (r.holds > 0) {
+        ++r.pending;
         r.held.push_back(path);
         return;
     }
+    if (!threaded) {
+        lock.unlock();
+        unlink(path.constData());
+        return;
+    }
+    ++r.pending;
     r.queue.push_back(path);
     r.work.notify_one();
 }

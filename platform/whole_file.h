@@ -11,9 +11,11 @@ namespace platform {
 // Files that the programs write into the game folder are written whole beside their target
 // and take its name in one step, so that a name never holds part of a file, whenever the
 // writer stops. Until then a file has a hidden name of the form
-//     .belltrove-<purpose>-<process id>-<serial number>
-// (or no name at all, where the file system allows): a writer that is killed leaves at most
-// such a file, which removeLeftovers() takes away once its process no longer runs.
+//     .belltrove-<purpose>-<process id>-<random hex>-<serial number>
+// (or no name at all, where the file system allows), and its writer holds a lock on it: a
+// writer that is killed leaves at most such a file, unlocked, which removeLeftovers() takes
+// away. The process id says nothing about whether the writer lives: it may run in another
+// PID namespace, where the same number is another process or none.
 inline constexpr char kSavePurpose[] = "save"; // rewrites of the settings and category files
 inline constexpr char kCopyPurpose[] = "copy"; // the installer's copies of sound files
 
@@ -47,8 +49,12 @@ public:
     // Every byte, a short write retried so that the error that stopped it is seen.
     bool write(QByteArrayView bytes);
     // The open file `source` from where it stands, `size` bytes or up to its end if it is
-    // shorter now; copied by the kernel where it can.
+    // shorter now; copied by the kernel where it can, else read and written, the same bytes
+    // either way. A file that grows meanwhile is copied at the size it had when the caller
+    // measured it (the size that its room and listing were reckoned with), never beyond.
     bool copyFrom(int source, off_t size);
+    // Gives the file `mode` where the file system keeps modes; one that keeps none is no
+    // failure.
     bool setPermissions(mode_t mode);
     bool sync();
 
@@ -73,19 +79,16 @@ private:
 // A hidden name beside `target` for `purpose` that this process has not used yet.
 QByteArray hiddenNameBeside(const QByteArray& target, const char* purpose);
 
-// Whether `name` is a hidden file of a WholeFile whose process no longer runs. One of a process
-// still running is never taken (it may be writing right now: the game and the installer, or two
-// installers, share the game folder), nor one of this process, which may be in use on another
-// thread, nor a name of any other pattern.
-bool isLeftoverName(const char* name);
-// Removes the regular files of `folder` (its bytes; empty for the current folder) that
-// isLeftoverName() accepts.
+// Removes the regular files of `folder` (its bytes; empty for the current folder) that have a
+// hidden name and that no live writer holds: a file being written right now, by this process
+// or another, wherever it runs (the game and the installer, or two installers, share the game
+// folder), is never taken, nor an entry of any other name or kind.
 void removeLeftovers(const QByteArray& folder);
 
 // Removes the file at `path` on a thread of its own, so that the caller does not wait while
-// a large file's blocks are freed. Removals still waiting when the program ends are done
-// before it ends; if it is killed first, the files keep their hidden names and go with the
-// rule of removeLeftovers().
+// a large file's blocks are freed (on the caller's thread when no thread can be made).
+// Removals still waiting when the program ends are done before it ends; if it is killed
+// first, the files keep their hidden names and go with the rule of removeLeftovers().
 void removeInBackground(const QByteArray& path);
 // Waits until every removal asked for so far is done, held ones included.
 void finishBackgroundRemovals();

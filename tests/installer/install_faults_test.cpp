@@ -4,6 +4,8 @@
 #include "installer_fixture.h"
 #include "installer/install_files.h"
 #include "platform/whole_file.h"
+#include "tests/support/live_writer.h"
+#include "tests/support/modeless_files.h"
 #include "tests/support/small_disk.h"
 #include "thread_starts.h"
 
@@ -13,7 +15,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/inotify.h>
@@ -183,6 +187,70 @@ INSTANTIATE_TEST_SUITE_P(
                       CategoryStepCase{"SameFolderSizeLimit", true, false},
                       CategoryStepCase{"CopiedFilesThenSizeLimit", false, false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// A game folder on a file system that keeps no file modes (FAT through FUSE answers ENOSYS):
+// the category file is rewritten whole all the same and the install ends as any other. A real
+// fault at that step is still the copy error, the old file kept.
+class CategoryFileWithoutModes : public InstallFaults, public ::testing::WithParamInterface<int> { };
+
+TEST_P(CategoryFileWithoutModes, IsRewrittenWholeUnlessTheFaultIsReal)
+{
+    const int error = GetParam();
+    const bool real = error == EIO;
+    const QString dir = source();
+    addSoundset(dir, "bells.kxq", "Church Bells", "BEL");
+    const QByteArray before = iniBytes();
+    open(dir);
+    tickAllOnPage();
+    {
+        const testsupport::ModelessFiles modeless(error);
+        form().cmdInstall->click();
+        EXPECT_GE(testsupport::ModelessFiles::refused(), 1);
+    }
+
+    EXPECT_EQ(messageTexts(), real ? QStringList{kCopyError} : QStringList());
+    EXPECT_EQ(endViewShown(), !real);
+    EXPECT_EQ(iniBytes(), real ? before
+                               : QByteArray("\"[Belltrove]\"\r\n\"category=Farm Animals.FRM\"\r\n"
+                                            "\"category=Church Bells.BEL\"\r\n"));
+    EXPECT_EQ(readRaw(native(game.file("BEL02.wav"))), "new BEL02.wav");
+    EXPECT_EQ(temporaryNames(game.path()), QList<QByteArray>());
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, CategoryFileWithoutModes,
+                         ::testing::Values(ENOSYS, EOPNOTSUPP, EPERM, EIO),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case ENOSYS: return std::string("Enosys");
+                             case EOPNOTSUPP: return std::string("Eopnotsupp");
+                             case EPERM: return std::string("Eperm");
+                             default: return std::string("RealFaultEio");
+                             }
+                         });
+
+// The same on a real FAT file system as the FUSE FAT driver serves it (no modes, no unnamed
+// files, no exchange of names): every sound is copied, over an older copy too, and the
+// category is added.
+TEST_F(InstallFaults, OnAFatGameFolderCopiesEverySoundAndAddsTheCategory)
+{
+    testsupport::FatDisk disk(game.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const QString dir = source();
+    addSoundset(dir, "bells.kxq", "Church Bells", "BEL", 3);
+    ASSERT_TRUE(writeRaw(native(game.file("BEL02.wav")), "old"));
+    open(dir);
+    tickAllOnPage();
+    form().cmdInstall->click();
+
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_TRUE(endViewShown());
+    EXPECT_EQ(iniBytes(), "\"[Belltrove]\"\r\n\"category=Farm Animals.FRM\"\r\n"
+                          "\"category=Church Bells.BEL\"\r\n");
+    for (const char* name : {"BEL01.wav", "BEL02.wav", "BEL03.wav"})
+        EXPECT_EQ(readRaw(native(game.file(name))), QByteArray("new ") + name);
+    EXPECT_EQ(temporaryNames(game.path()), QList<QByteArray>());
+}
 
 // A copy that cannot be completed, into a new name or over an older file.
 struct BrokenCopyCase {
@@ -373,11 +441,11 @@ TEST(CopyReplacing, ReplacesAFileInOneStepAndNeverAFolder)
     EXPECT_EQ(temporaryNames(dir.path()), QList<QByteArray>());
 }
 
-// What a killed writer leaves: hidden files named with its process number. Those of processes
-// that no longer run go when the installer starts; those of a running process (another
-// installer copying into the same folder, or the game rewriting its settings) and every other
-// hidden entry stay, also when Install is pressed.
-TEST(InstallerStart, RemovesTheLeftoversOfEndedProcessesOnlyAndNothingElse)
+// What a killed writer leaves: hidden files that no live writer holds. They go when the
+// installer starts, whatever process number their names carry (one of a running process in
+// this PID namespace may be another's in the writer's); those that a live writer holds and
+// every other hidden entry stay, also when Install is pressed.
+TEST(InstallerStart, RemovesTheFilesOfNoLiveWriterOnlyAndNothingElse)
 {
     testsupport::GameFolder game;
     game.writeIni(QStringLiteral("[Belltrove]\r\ncategory=Farm Animals.FRM\r\n"));
@@ -390,19 +458,27 @@ TEST(InstallerStart, RemovesTheLeftoversOfEndedProcessesOnlyAndNothingElse)
     }();
     const QByteArray dead = QByteArray::number(ended);
     const QByteArray alive = QByteArray::number(getppid());
-    const QList<QByteArray> gone = {".belltrove-copy-" + dead + "-1", ".belltrove-save-" + dead + "-7"};
-    const QList<QByteArray> kept = {".belltrove-copy-" + alive + "-1", ".belltrove-save-" + alive + "-3",
-                                    ".belltrove-copy-1-77", ".belltrove-copies.txt",
-                                    ".belltrove-copy-" + dead + "-1x", ".belltrove-other-" + dead + "-1"};
-    for (const QByteArray& name : gone + kept)
+    const QList<QByteArray> gone = {".belltrove-copy-" + dead + "-1", ".belltrove-save-" + dead + "-7",
+                                    ".belltrove-copy-" + alive + "-1", ".belltrove-copy-1-77",
+                                    ".belltrove-save-" + alive + "-5f3a-3"};
+    const QList<QByteArray> held = {".belltrove-copy-" + alive + "-2", ".belltrove-save-" + dead + "-8",
+                                    ".belltrove-copy-1-c0ffee-78"};
+    const QList<QByteArray> other = {".belltrove-copies.txt", ".belltrove-copy-" + dead + "-1x",
+                                     ".belltrove-other-" + dead + "-1"};
+    for (const QByteArray& name : gone + other)
         ASSERT_TRUE(writeRaw(native(game.file(name)), "RIFF part"));
+    std::vector<std::unique_ptr<testsupport::HeldByALiveWriter>> writers;
+    for (const QByteArray& name : held) {
+        writers.push_back(std::make_unique<testsupport::HeldByALiveWriter>(game.file(name), "RIFF part"));
+        ASSERT_TRUE(writers.back()->ok());
+    }
     ASSERT_TRUE(QDir(game.path()).mkdir(".belltrove-copy-" + dead + "-2"));
 
     platform::testing::FakePlatform fake(game.path());
     installer::SoundInstall program(fake.services);
     installer::Main(program);
 
-    QList<QByteArray> expected = kept;
+    QList<QByteArray> expected = held + other;
     expected << ".belltrove-copy-" + dead + "-2";
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(temporaryNames(game.path()), expected);
@@ -411,7 +487,8 @@ TEST(InstallerStart, RemovesTheLeftoversOfEndedProcessesOnlyAndNothingElse)
 TEST_F(InstallFaults, InstallingSparesTheCopiesOfAnotherRunningInstaller)
 {
     const QByteArray running = ".belltrove-copy-" + QByteArray::number(getppid()) + "-5";
-    ASSERT_TRUE(writeRaw(native(game.file(running)), "RIFF part"));
+    const testsupport::HeldByALiveWriter copying(game.file(running), "RIFF part");
+    ASSERT_TRUE(copying.ok());
     const QString dir = source();
     addSoundset(dir, "farm.kxq", "Farm Animals", "FRM");
     open(dir);

@@ -323,17 +323,26 @@ const QString kInstallErrorWindow = QStringLiteral("Belltrove! Sound Install Err
 // Starts the installer of the game folder `folder` in `cd`, a soundset folder of an install
 // disc, and goes to its install button as a user does with the keys: into the folder list,
 // open the folder, back to the first tick, tick it, on to the button (Space then presses it).
+// With `ownNamespace` (unshare's arguments) it is the first process of a PID namespace of its
+// own, and `pid` receives the number its window carries there: 1.
 bool startInstallerAtInstallButton(VirtualDisplay& display, QProcess& process,
                                    const QProcessEnvironment& environment, const QString& folder,
-                                   const QString& cd, qint64* pid)
+                                   const QString& cd, qint64* pid, const QStringList& ownNamespace = {})
 {
     const std::pair<unsigned long, bool> toInstallButton[] = {
         {0xff09, false}, {0xff09, false}, {0xff0d, false}, {0xff09, true},
         {0xff09, true},  {0x20, false},   {0xff09, false}};
     process.setProcessEnvironment(environment);
-    process.setProgram(QDir(folder).filePath(kInstaller));
+    const QString installer = QDir(folder).filePath(kInstaller);
+    process.setProgram(ownNamespace.isEmpty() ? installer : QStringLiteral("unshare"));
+    if (!ownNamespace.isEmpty())
+        process.setArguments(ownNamespace + QStringList{installer});
     process.setWorkingDirectory(cd);
-    if (!startOnItsOwn(process, pid) || !display.waitForWindowOf(*pid, kInstallerWindow, 20000))
+    if (!startOnItsOwn(process, pid))
+        return false;
+    if (!ownNamespace.isEmpty())
+        *pid = 1;
+    if (!display.waitForWindowOf(*pid, kInstallerWindow, 20000))
         return false;
     for (const auto& [keysym, shift] : toInstallButton) {
         display.pressKeyOn(*pid, kInstallerWindow, keysym, shift);
@@ -515,13 +524,23 @@ TEST(Programs, TheRealInstallerInstallsFromTheKeyboardAndReturnsToTheRealGame)
 
 // Two real installers in one game folder: the second one's Install is pressed while the first
 // copies a large soundset over older copies of its files. Neither takes the other's files in
-// progress, both installs complete, and both categories are in the category file.
-TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
+// progress, both installs complete, and both categories are in the category file. The second
+// one runs beside the first, or in a PID namespace of its own (a sandboxed program, a
+// container sharing the folder), where none of the first one's process numbers is a process.
+class TwoRealInstallers : public ::testing::TestWithParam<bool> { };
+
+TEST_P(TwoRealInstallers, InOneFolderBothCompleteAndBothCategoriesAreKept)
 {
+    const bool secondInItsOwnNamespace = GetParam();
     ASSERT_TRUE(QFileInfo::exists(QDir(BELLTROVE_GAME_DIR).filePath(kInstaller)))
         << "build the installer first";
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed: the installers need a display to be used";
+    // unshare -p -f --mount-proc: the program is the first process of a new PID namespace,
+    // with a /proc of that namespace.
+    const QStringList ownNamespace = {"-p", "-f", "--mount-proc"};
+    if (secondInItsOwnNamespace && QProcess::execute("unshare", ownNamespace + QStringList{"true"}) != 0)
+        GTEST_SKIP() << "unshare cannot make a PID namespace here (it needs root or user namespaces)";
     VirtualDisplay display;
     ASSERT_TRUE(display.ok()) << "the virtual display did not start";
     QTemporaryDir work;
@@ -559,7 +578,9 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     slowed.insert("ASAN_OPTIONS", slowed.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
     auto startAtInstallButton = [&](QProcess& process, const QString& cd, qint64* pid) {
         return startInstallerAtInstallButton(display, process, cd == large ? slowed : environment,
-                                             folder, cd, pid);
+                                             folder, cd, pid,
+                                             secondInItsOwnNamespace && cd != large ? ownNamespace
+                                                                                    : QStringList{});
     };
     QProcess first;
     QProcess second;
@@ -576,6 +597,17 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     QStringList firstCopiesAfterSecond;
     if (ready) {
         const QString ownCopies = QStringLiteral(".belltrove-copy-%1-*").arg(firstPid);
+        // Its copies in progress. An old file that a copy replaced waits under such a name
+        // too, to be removed: no writer's, which anyone may remove.
+        const auto copiesInProgress = [&] {
+            QStringList found;
+            for (const QString& name : QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden)) {
+                QFile file(QDir(folder).filePath(name));
+                if (file.open(QIODevice::ReadOnly) && file.read(4) != "old")
+                    found << name;
+            }
+            return found;
+        };
         display.pressKeyOn(firstPid, kInstallerWindow, 0x20);
         const bool copying = testsupport::waitFor(
             [&] {
@@ -607,14 +639,14 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
         }
         const bool firstUnfinished = copying && stopped && someStillOld &&
                                      !testsupport::readText(ini).contains(QStringLiteral("Big Bells"));
-        firstCopiesAtStop = QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden);
+        firstCopiesAtStop = copiesInProgress();
         display.pressKeyOn(secondPid, kInstallerWindow, 0x20);
         secondDoneWhileFirstCopied =
             firstUnfinished &&
             testsupport::waitFor(
                 [&] { return testsupport::readText(ini).contains(QStringLiteral("Test Bells")); },
                 30000);
-        firstCopiesAfterSecond = QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden);
+        firstCopiesAfterSecond = copiesInProgress();
         kill(pid_t(firstPid), SIGCONT);
     }
     // Both end on their final view, the first one's replaced files removed.
@@ -632,6 +664,7 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     ASSERT_TRUE(ready) << "an installer's window never showed";
     EXPECT_TRUE(secondDoneWhileFirstCopied)
         << "the second installer did not install while the first one's copies were in progress";
+    EXPECT_FALSE(firstCopiesAtStop.isEmpty()) << "the first installer had no copy in progress";
     EXPECT_EQ(firstCopiesAfterSecond, firstCopiesAtStop)
         << "the second installer took files of the first one, which was still running";
     EXPECT_TRUE(bothDone) << testsupport::readText(ini).toStdString();
@@ -650,6 +683,10 @@ TEST(Programs, TwoRealInstallersInOneFolderBothCompleteAndBothCategoriesAreKept)
     }
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath("TBL21.wav")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, TwoRealInstallers, ::testing::Values(false, true), [](const auto& info) {
+    return std::string(info.param ? "SecondInItsOwnPidNamespace" : "SideBySide");
+});
 
 // Two real installers in one folder, the category file's lock between them. The first one
 // cannot replace the file (made read-only) and asks its user to acknowledge the error; while

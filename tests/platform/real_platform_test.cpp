@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "platform/real_platform.h"
 #include "platform/sound.h"
@@ -388,6 +389,47 @@ TEST_F(DocumentOpener, AnOpenerStillRunningHasOpenedTheFileAndIsNotEnded)
     waited.start();
     while (::kill(pid, 0) == 0 && waited.elapsed() < 5000)
         QTest::qWait(10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The programs' writers ignore SIGXFSZ for their own process, so that a file size limit fails
+// a write instead of ending the program. A program started from one (the game from the
+// installer, the desktop's opener) gets the usual disposition all the same: ended at such a
+// limit as it would be started from a terminal.
+TEST_F(DocumentOpener, ProgramsStartedGetTheUsualFileSizeSignalWhateverThisProcessSet)
+{
+    platform::ignoreFileSizeSignal();
+    const auto ignoresFileSizeSignal = [](const QString& status) {
+        const QString mask = status.section(QLatin1Char('\t'), 1).trimmed();
+        bool ok = false;
+        const qulonglong bits = mask.toULongLong(&ok, 16);
+        EXPECT_TRUE(ok) << "no mask in: " << status.toStdString();
+        return (bits >> (SIGXFSZ - 1)) & 1;
+    };
+    QFile own(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    QString ownLine;
+    for (const QString& line : QString::fromLatin1(own.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("SigIgn:")))
+            ownLine = line;
+    ASSERT_TRUE(ignoresFileSizeSignal(ownLine)) << "this process does not ignore it: no test";
+
+    // Each notes its own mask, whole or not at all (the opener runs with PATH at its own folder).
+    const QString note = QStringLiteral("/bin/grep SigIgn /proc/$$/status > '%1.part' && /bin/mv '%1.part' '%1'");
+    installOpener(note.arg(m_bin.filePath(QStringLiteral("opener"))));
+    open(0);
+    EXPECT_TRUE(services().launcher.startProgram(
+        QStringLiteral("/bin/sh"), {QStringLiteral("-c"), note.arg(m_bin.filePath(QStringLiteral("started")))}));
+    for (const char* started : {"opener", "started"}) {
+        SCOPED_TRACE(started);
+        QElapsedTimer waited;
+        waited.start();
+        while (noted(started).isEmpty() && waited.elapsed() < 5000)
+            QTest::qWait(10);
+        ASSERT_FALSE(noted(started).isEmpty());
+        EXPECT_FALSE(ignoresFileSizeSignal(noted(started)));
+    }
+    QTest::qWait(50);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -117,6 +118,17 @@ private:
     const char* m_why = "";
 };
 
+// A program's exit code, its output kept out of the test's.
+inline int runQuietly(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
 // A small ext4 file system in a file of its own, mounted over a folder through a loop
 // device, with the files that the folder held copied onto it: a real disk file system, on
 // which (unlike tmpfs) a new name needs a block of the disk once the folder's blocks are full.
@@ -134,13 +146,13 @@ public:
         // Blocks of 1 kB, none kept for root, no journal and folders as plain lists: the
         // blocks in use are few and known.
         if (!m_image.isValid() ||
-            run("mkfs.ext4", {"-q", "-F", "-b", "1024", "-m", "0", "-N", "256",
+            runQuietly("mkfs.ext4", {"-q", "-F", "-b", "1024", "-m", "0", "-N", "256",
                                             "-O", "^has_journal,^dir_index", image,
                                             QString::number(kilobytes)}) != 0) {
             m_why = "mkfs.ext4 failed or is missing";
             return;
         }
-        if (run("mount", {"-o", "loop", image, folder}) != 0) {
+        if (runQuietly("mount", {"-o", "loop", image, folder}) != 0) {
             m_why = "mounting the image through a loop device failed";
             return;
         }
@@ -192,17 +204,61 @@ public:
     }
 
 private:
-    // A program's exit code, its output kept out of the test's.
-    static int run(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return process.exitCode();
-    }
+    QTemporaryDir m_image;
+    QString m_folder;
+    bool m_mounted = false;
+    const char* m_why = "";
+};
 
+// A FAT file system in a file of its own, mounted over a folder by the FUSE FAT driver
+// (fusefat), with the files that the folder held copied onto it: a game folder on a memory
+// stick or a disc image as that driver serves it, which keeps no file modes (a change of
+// mode answers ENOSYS), makes no unnamed files and exchanges no names. Needs root (/dev/fuse),
+// mkfs.fat (package dosfstools) and fusefat; mounted() is false otherwise and why() says so.
+class FatDisk {
+public:
+    explicit FatDisk(const QString& folder) : m_folder(folder)
+    {
+        if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0) {
+            m_why = "mounting through FUSE needs root and /dev/fuse";
+            return;
+        }
+        const FolderFiles files(folder);
+        const QString image = m_image.filePath("disk.fat");
+        // FAT32: its folders hold as many names as the game folder needs (FAT12 and FAT16
+        // give the top folder 512 entries, and a long name takes several).
+        if (!m_image.isValid() || runQuietly("mkfs.fat", {"-C", "-F", "32", image, "40960"}) != 0) {
+            m_why = "mkfs.fat failed or is missing (package dosfstools)";
+            return;
+        }
+        // Over the folder, which holds files (nonempty).
+        if (runQuietly("fusefat", {"-o", "rw+,nonempty", image, folder}) != 0) {
+            m_why = "fusefat failed or is missing (package fusefat)";
+            return;
+        }
+        // The driver's own answer says nothing of the mount: the folder must now be FUSE's.
+        struct statfs mounted {};
+        constexpr long kFuseMagic = 0x65735546;
+        if (statfs(QFile::encodeName(folder).constData(), &mounted) != 0 ||
+            long(mounted.f_type) != kFuseMagic) {
+            m_why = "fusefat did not mount the image";
+            return;
+        }
+        m_mounted = true;
+        files.writeTo(folder);
+    }
+    ~FatDisk()
+    {
+        if (m_mounted)
+            umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    FatDisk(const FatDisk&) = delete;
+    FatDisk& operator=(const FatDisk&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    const char* why() const { return m_why; }
+
+private:
     QTemporaryDir m_image;
     QString m_folder;
     bool m_mounted = false;

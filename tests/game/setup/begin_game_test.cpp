@@ -3,10 +3,13 @@
 #include "game/game_form_large.h"
 #include "game/help_about.h"
 
+#include "../../support/modeless_files.h"
 #include "../../support/small_disk.h"
 
 #include <QDir>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -153,6 +156,56 @@ TEST(BeginGame, SavesTheScreenPlaysTheStartSoundPausesAndHandsOverToTheBoard)
     EXPECT_TRUE(s.fake.sound.playing().endsWith("_begin.wav"));
     EXPECT_EQ(s.vars().TimeLimitText, QStringLiteral("1:15"));
     EXPECT_EQ(s.vars().ClockStartText, QStringLiteral("1:15"));
+}
+
+// A game folder on a file system that keeps no file modes (FAT through FUSE, and the like):
+// the settings are saved all the same, whole. A real fault at the same step still leaves the
+// old file as it was.
+TEST(BeginGame, SavesTheSettingsOnAFileSystemWithoutModesAndKeepsTheOldFileOnARealFault)
+{
+    const struct {
+        int error;
+        bool saved;
+    } cases[] = {{ENOSYS, true}, {EOPNOTSUPP, true}, {EPERM, true}, {EIO, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        Ready s;
+        s.open();
+        const QByteArray before = s.cfgBytes();
+        s.intro().Player[1]->setText("Ann");
+        {
+            const testsupport::ModelessFiles modeless(c.error);
+            s.intro().cmdBeginGame->click();
+            EXPECT_GE(testsupport::ModelessFiles::refused(), 1);
+        }
+        EXPECT_TRUE(s.game->gameFormLarge().isLoaded());
+        if (c.saved)
+            EXPECT_EQ(s.cfgBytes(), quoted({"catgy=0", "gsize=0", "inter=off", "timed=off",
+                                            "gtime=1:00", "plyrs=1", "plyr1=Ann", "plyr2=Player 2",
+                                            "plyr3=Player 3", "plyr4=Player 4"}));
+        else
+            EXPECT_EQ(s.cfgBytes(), before);
+        EXPECT_EQ(QDir(s.folder.path()).entryList({".belltrove*"}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// The same on a real FAT file system as the FUSE FAT driver serves it.
+TEST(BeginGame, SavesTheSettingsInAGameFolderOnFat)
+{
+    Ready s;
+    testsupport::FatDisk disk(s.folder.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    s.open();
+    s.intro().Player[1]->setText("Ann");
+    s.intro().cmdBeginGame->click();
+    EXPECT_TRUE(s.game->gameFormLarge().isLoaded());
+    EXPECT_EQ(s.cfgBytes(), quoted({"catgy=0", "gsize=0", "inter=off", "timed=off", "gtime=1:00",
+                                    "plyrs=1", "plyr1=Ann", "plyr2=Player 2", "plyr3=Player 3",
+                                    "plyr4=Player 4"}));
+    EXPECT_EQ(QDir(s.folder.path()).entryList({".belltrove*"}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST(BeginGame, TimeTextsAreSetOnlyForATimedGame)

@@ -1,5 +1,6 @@
 #include "platform/textfile.h"
 #include "printers.h"
+#include "../../support/live_writer.h"
 #include "../../support/small_disk.h"
 
 #include <QDir>
@@ -307,20 +308,24 @@ TEST(TextFile, ARewriteKilledMidwayLeavesATemporaryFileThatTheNextRewriteRemoves
     ASSERT_FALSE(leftover.isEmpty()) << "the rewrite was never caught midway";
     EXPECT_TRUE(leftover.startsWith(".belltrove-save-" + QString::number(killed) + "-"));
 
-    // What is not a leftover of an ended process stays: other hidden files, a name of
-    // another pattern, a folder, and the files of a process that is still running (it may
-    // be rewriting or copying right now), the installer's copies among them.
-    const QString running = ".belltrove-save-" + QString::number(getppid()) + "-1";
+    // What is not a leftover stays: other hidden files, a name of another pattern, a folder,
+    // and the files that a live writer holds (it may be rewriting or copying right now), the
+    // installer's copies among them.
+    const QString running = ".belltrove-copy-" + QString::number(getppid()) + "-1";
     const QString dead = ".belltrove-save-" + QString::number(killed) + "-";
-    for (const QString& name : {QString(".hidden"), QString(".belltrove-copy-1-1"),
-                                QString(".belltrove-save-notes"), dead + "1x", running})
+    for (const QString& name : {QString(".hidden"), QString(".belltrove-save-notes"), dead + "1x"})
         writeBytes(dir.filePath(name), "keep");
+    const testsupport::HeldByALiveWriter writing(dir.filePath(running), "keep");
+    ASSERT_TRUE(writing.ok());
     ASSERT_TRUE(QDir(dir.path()).mkdir(dead + "2"));
-    // A second leftover of the killed process, as if made by an earlier rewrite, and one of
-    // its copies, as if it had been an installer: the same rule takes both.
+    // A second leftover of the killed process, as if made by an earlier rewrite, one of its
+    // copies, as if it had been an installer, and one that no live writer holds under the
+    // number of a running process: the same rule takes them all.
     writeBytes(dir.filePath(dead + "99999"), "partial");
     const QString deadCopy = ".belltrove-copy-" + QString::number(killed) + "-4";
     writeBytes(dir.filePath(deadCopy), "partial");
+    const QString unheld = ".belltrove-copy-1-1";
+    writeBytes(dir.filePath(unheld), "partial");
     const QStringList before = hiddenEntries(dir.path());
 
     ASSERT_TRUE(platform::writeQuotedLines(path, {"new"}, TextEncoding::Utf8));
@@ -329,6 +334,7 @@ TEST(TextFile, ARewriteKilledMidwayLeavesATemporaryFileThatTheNextRewriteRemoves
     expected.removeAll(leftover);
     expected.removeAll(dead + "99999");
     expected.removeAll(deadCopy);
+    expected.removeAll(unheld);
     EXPECT_EQ(hiddenEntries(dir.path()), expected);
     EXPECT_EQ(fileBytes(dir.filePath(running)), QByteArray("keep"));
 }
