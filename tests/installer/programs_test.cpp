@@ -597,8 +597,10 @@ TEST_P(TwoRealInstallers, InOneFolderBothCompleteAndBothCategoriesAreKept)
     QStringList firstCopiesAfterSecond;
     if (ready) {
         const QString ownCopies = QStringLiteral(".belltrove-copy-%1-*").arg(firstPid);
-        // Its copies in progress. An old file that a copy replaced waits under such a name
-        // too, to be removed: no writer's, which anyone may remove.
+        // Its copies in progress that carry a name (a copy mostly has none until it is done;
+        // the second installer must leave those that have one). An old file that a copy
+        // replaced waits under such a name too, to be removed: no writer's, which anyone may
+        // remove.
         const auto copiesInProgress = [&] {
             QStringList found;
             for (const QString& name : QDir(folder).entryList({ownCopies}, QDir::Files | QDir::Hidden)) {
@@ -664,7 +666,6 @@ TEST_P(TwoRealInstallers, InOneFolderBothCompleteAndBothCategoriesAreKept)
     ASSERT_TRUE(ready) << "an installer's window never showed";
     EXPECT_TRUE(secondDoneWhileFirstCopied)
         << "the second installer did not install while the first one's copies were in progress";
-    EXPECT_FALSE(firstCopiesAtStop.isEmpty()) << "the first installer had no copy in progress";
     EXPECT_EQ(firstCopiesAfterSecond, firstCopiesAtStop)
         << "the second installer took files of the first one, which was still running";
     EXPECT_TRUE(bothDone) << testsupport::readText(ini).toStdString();
