@@ -23,15 +23,21 @@
 #include <set>
 #include <vector>
 
-#include "tests/support/virtual_desktop.h"
+#include "tests/support/real_game.h"
 
 namespace {
 
 #ifdef BELLTROVE_HAVE_XLIB
 
 using testsupport::NullSinkServer;
+using testsupport::gameWindows;
+using testsupport::kBoardClientHeight;
+using testsupport::kBoardWidth;
+using testsupport::kSetupWidth;
 using testsupport::Mouse;
 using testsupport::ShownWindow;
+using testsupport::waitUntil;
+using testsupport::windowOfWidth;
 using testsupport::Xlib;
 
 // The test category: ten steady tones 110 Hz apart (over a fifth of a second, each one's
@@ -41,10 +47,7 @@ constexpr int kToneMs = 350;
 constexpr int kListenFromMs = 20;  // past the tone's fade-in
 constexpr int kListenMs = 200;
 
-// The board of 20 cards and the screens around it, as the game lays them out (pixels of the
-// client area, below the menu bar).
-constexpr int kSetupWidth = 453, kSetupClientHeight = 391;
-constexpr int kBoardWidth = 389, kBoardClientHeight = 368;
+// The one-player result screen as the game lays it out, and the cards of its board.
 constexpr int kOnePlayerResultWidth = 395;
 constexpr int kCards = 20;
 
@@ -167,34 +170,6 @@ std::optional<int> whichTone(const std::int16_t* samples, size_t count, int samp
     return int(best - power.begin());
 }
 
-// The game's windows on the screen.
-std::vector<ShownWindow> gameWindows(const Xlib& x, Display* display)
-{
-    return testsupport::shownWindowsTitled(x, display, QStringLiteral("Belltrove!"));
-}
-
-std::optional<ShownWindow> windowOfWidth(const Xlib& x, Display* display, int width)
-{
-    for (const ShownWindow& w : gameWindows(x, display))
-        if (w.width == width)
-            return w;
-    return std::nullopt;
-}
-
-// Runs events (the recording comes in) until `condition` holds; false after `milliseconds`.
-template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 TEST(GameByEar, APlayerByEarFindsEveryPairAndReachesTheResultScreen)
 {
     Xlib x;
@@ -221,20 +196,12 @@ TEST(GameByEar, APlayerByEarFindsEveryPairAndReachesTheResultScreen)
     for (size_t t = 0; t < kTones.size(); ++t)
         ASSERT_TRUE(writeTone(folder.file(QStringLiteral("TONE%1.wav").arg(t + 1, 2, 10, QLatin1Char('0'))),
                               kTones[t], rate, channels));
-    ASSERT_TRUE(testsupport::writeText(folder.file(QStringLiteral("chimlet.ini")),
-                                       QStringLiteral("\"[Belltrove! sound categories]\"\r\n\"category=Test Tones.TONE\"\r\n")));
-    ASSERT_TRUE(testsupport::writeText(folder.file(QStringLiteral("chimlet.cfg")),
-                                       QStringLiteral("\"catgy=1\"\r\n\"gsize=0\"\r\n\"inter=off\"\r\n\"timed=off\"\r\n"
-                                                      "\"gtime=1:00\"\r\n\"plyrs=1\"\r\n\"plyr1=Ann\"\r\n"
-                                                      "\"plyr2=Player 2\"\r\n\"plyr3=Player 3\"\r\n\"plyr4=Player 4\"\r\n")));
+    ASSERT_TRUE(testsupport::chooseOneCategory(folder.path(), QStringLiteral("Test Tones"), QStringLiteral("TONE")));
 
     Monitor monitor(server, rate, channels);
     ASSERT_TRUE(monitor.started());
     QProcess game;
-    QProcessEnvironment environment = screen.programEnvironment();
-    environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
-    game.setProcessEnvironment(environment);
-    game.start(folder.file(QStringLiteral("belltrove game")), {});
+    testsupport::startGame(game, folder.path(), screen.programEnvironment(), server.address());
     ASSERT_TRUE(game.waitForStarted(5000));
     const auto said = [&] { return game.readAllStandardError().toStdString(); };
     struct EndGame {
@@ -250,17 +217,9 @@ TEST(GameByEar, APlayerByEarFindsEveryPairAndReachesTheResultScreen)
     ASSERT_TRUE(waitUntil([&] { return (setup = windowOfWidth(x, screen.display(), kSetupWidth)).has_value(); },
                           30000))
         << "no setup screen: " << said();
-    // Begin Game (the design places it at 4560, 5280 twips, 1695 x 375).
     const size_t beforeBegin = monitor.size();
-    std::optional<ShownWindow> board;
-    // A click that comes before the screen takes input is lost: then it is clicked again.
     QTest::qWait(500);
-    for (int attempt = 0; attempt < 3 && !board; ++attempt) {
-        if (attempt > 0 && !(setup = windowOfWidth(x, screen.display(), kSetupWidth)))
-            break;
-        mouse.click(*setup, kSetupClientHeight, (4560 + 1695 / 2) / 15, (5280 + 375 / 2) / 15);
-        waitUntil([&] { return (board = windowOfWidth(x, screen.display(), kBoardWidth)).has_value(); }, 20000);
-    }
+    const std::optional<ShownWindow> board = testsupport::beginGame(x, screen.display(), mouse, *setup);
     ASSERT_TRUE(board.has_value()) << "Begin Game did not open the board: " << said();
 
     const size_t listen = size_t(rate) * kListenMs / 1000 * size_t(channels);

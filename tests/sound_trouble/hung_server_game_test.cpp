@@ -24,7 +24,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "tests/support/virtual_desktop.h"
+#include "tests/support/real_game.h"
 
 namespace {
 
@@ -33,8 +33,12 @@ using testsupport::ServerKind;
 
 #ifdef BELLTROVE_HAVE_XLIB
 
+using testsupport::kBoardClientHeight;
+using testsupport::kSetupWidth;
 using testsupport::Mouse;
 using testsupport::ShownWindow;
+using testsupport::waitUntil;
+using testsupport::windowOfWidth;
 using testsupport::Xlib;
 
 // A socket at `path` that accepts every connection and never reads from one.
@@ -93,20 +97,9 @@ private:
     std::vector<int> m_connections;
 };
 
-// The screens as the game lays them out (pixels of the client area, below the menu bar).
-constexpr int kSetupWidth = 453, kSetupClientHeight = 391;
-constexpr int kBoardWidth = 389, kBoardClientHeight = 368;
 constexpr int kRate = 22050;
 constexpr int kCardMs = 1000;
 constexpr qint64 kStallLimitMs = platform::DeviceOutput::kStallLimit.count();
-
-std::optional<ShownWindow> windowOfWidth(const Xlib& x, Display* display, int width)
-{
-    for (const ShownWindow& w : testsupport::shownWindowsTitled(x, display, QStringLiteral("Belltrove!")))
-        if (w.width == width)
-            return w;
-    return std::nullopt;
-}
 
 // Where a card of the 20-card board lies in its client area (1 to 20, row by row).
 QPoint cardCentre(int card)
@@ -129,19 +122,6 @@ std::vector<unsigned long> cardPicture(const Xlib& x, Display* display, const Sh
             pixels.push_back(image->f.get_pixel(image, px, py));
     image->f.destroy_image(image);
     return pixels;
-}
-
-template <typename Condition>
-bool waitUntil(Condition condition, int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 class GameOnAHungServer : public ::testing::TestWithParam<ServerKind> {};
@@ -178,18 +158,10 @@ TEST_P(GameOnAHungServer, CardsKeepTheirOwnLengthAfterTheFirstStallAndARealServe
         ASSERT_TRUE(testsupport::writePcm16Wav(folder.file(QStringLiteral("CARD%1.wav").arg(t, 2, 10, QLatin1Char('0'))),
                                                kRate, 1, samples));
     }
-    ASSERT_TRUE(testsupport::writeText(folder.file(QStringLiteral("chimlet.ini")),
-                                       QStringLiteral("\"[Belltrove! sound categories]\"\r\n\"category=Squares.CARD\"\r\n")));
-    ASSERT_TRUE(testsupport::writeText(folder.file(QStringLiteral("chimlet.cfg")),
-                                       QStringLiteral("\"catgy=1\"\r\n\"gsize=0\"\r\n\"inter=off\"\r\n\"timed=off\"\r\n"
-                                                      "\"gtime=1:00\"\r\n\"plyrs=1\"\r\n\"plyr1=Ann\"\r\n"
-                                                      "\"plyr2=Player 2\"\r\n\"plyr3=Player 3\"\r\n\"plyr4=Player 4\"\r\n")));
+    ASSERT_TRUE(testsupport::chooseOneCategory(folder.path(), QStringLiteral("Squares"), QStringLiteral("CARD")));
 
     QProcess game;
-    QProcessEnvironment environment = screen.programEnvironment();
-    environment.insert(QStringLiteral("PULSE_SERVER"), server.address());
-    game.setProcessEnvironment(environment);
-    game.start(folder.file(QStringLiteral("belltrove game")), {});
+    testsupport::startGame(game, folder.path(), screen.programEnvironment(), server.address());
     ASSERT_TRUE(game.waitForStarted(5000));
     const auto said = [&] { return game.readAllStandardError().toStdString(); };
     const auto endGame = qScopeGuard([&] {
@@ -205,13 +177,7 @@ TEST_P(GameOnAHungServer, CardsKeepTheirOwnLengthAfterTheFirstStallAndARealServe
     ASSERT_TRUE(waitUntil([&] { return hung.connections() > 0; }, 10000)) << "the game did not connect";
     QTest::qWait(int(kStallLimitMs) + 500);
 
-    std::optional<ShownWindow> board;
-    for (int attempt = 0; attempt < 3 && !board; ++attempt) {
-        if (attempt > 0 && !(setup = windowOfWidth(x, screen.display(), kSetupWidth)))
-            break;
-        mouse.click(*setup, kSetupClientHeight, (4560 + 1695 / 2) / 15, (5280 + 375 / 2) / 15);
-        waitUntil([&] { return (board = windowOfWidth(x, screen.display(), kBoardWidth)).has_value(); }, 20000);
-    }
+    const std::optional<ShownWindow> board = testsupport::beginGame(x, screen.display(), mouse, *setup);
     ASSERT_TRUE(board.has_value()) << "Begin Game did not open the board: " << said();
 
     // Turns `first` once the board takes clicks (after the deal), then `second`; the
