@@ -6,8 +6,8 @@
 #include "platform/whole_file.h"
 #include "tests/support/live_writer.h"
 #include "tests/support/modeless_files.h"
+#include "tests/support/refused_threads.h"
 #include "tests/support/small_disk.h"
-#include "thread_starts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -387,7 +387,7 @@ TEST_P(CopyAheadThreads, NamesAppearInTheListsOrderEachWhole)
         ASSERT_TRUE(writeRaw(native(from.filePath(name)), soundBytes(4096 + i, char(i))));
         jobs.push_back({native(from.filePath(name)), native(to.filePath(name)), false});
     }
-    std::optional<ThreadStartsFail> noThreads;
+    std::optional<testsupport::ThreadsRefused> noThreads;
     if (c.threadsStarted >= 0)
         noThreads.emplace(c.threadsStarted);
     std::function<void()> keepAlive;
@@ -404,7 +404,7 @@ TEST_P(CopyAheadThreads, NamesAppearInTheListsOrderEachWhole)
     }
     EXPECT_EQ(rawNames(to.path()).size(), kFiles);
     if (noThreads) {
-        EXPECT_GT(noThreads->failed(), 0) << "no thread start was refused";
+        EXPECT_GT(noThreads->refused(), 0) << "no thread start was refused";
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@ struct pa_mainloop;
 
 namespace {
 
-std::atomic<int> g_threadsLeft{-1}; // -1: no limit
 std::atomic<bool> g_failTimers{false};
 std::atomic<bool> g_failMainLoops{false};
 
@@ -66,19 +64,6 @@ extern "C" int close(int fd)
     return result;
 }
 
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*),
-                              void* argument)
-{
-    static const auto real = next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>(
-        "pthread_create");
-    int left = g_threadsLeft.load();
-    while (left >= 0 && !g_threadsLeft.compare_exchange_weak(left, left > 0 ? left - 1 : 0)) {
-    }
-    if (left == 0)
-        return EAGAIN;
-    return real(thread, attributes, run, argument);
-}
-
 extern "C" int timerfd_create(int clock, int flags)
 {
     static const auto real = next<int (*)(int, int)>("timerfd_create");
@@ -98,11 +83,6 @@ extern "C" pa_mainloop* pa_mainloop_new()
 }
 
 namespace interposed {
-
-void failThreadsAfter(int made)
-{
-    g_threadsLeft.store(made);
-}
 
 void failTimers(bool fail)
 {

@@ -4,14 +4,13 @@
 
 // Calls of the system and of the sound library that this test program takes over (its own
 // definitions come before the libraries' for every caller in the process), to make them
-// fail as they do when the system runs out of threads, descriptors or memory, and to watch
+// fail as they do when the system runs out of descriptors or memory, and to watch
 // descriptors being closed.
 namespace interposed {
 
-// From now on, on every thread: making a thread (pthread_create), a timer descriptor
-// (timerfd_create) or libpulse's main loop (pa_mainloop_new) fails, or works again.
-// Threads: the next `made` are made, every one after fails; -1: all are made again.
-void failThreadsAfter(int made);
+// From now on, on every thread: making a timer descriptor (timerfd_create) or libpulse's
+// main loop (pa_mainloop_new) fails, or works again. Threads are refused through
+// testsupport::refuseThreadsAfter.
 void failTimers(bool fail);
 void failMainLoops(bool fail);
 

@@ -8,6 +8,7 @@
 #include "platform/widgets.h"
 #include "tests/sound_faults/interposed_calls.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/refused_threads.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -93,9 +94,9 @@ TEST_P(SystemRunsOut, SoundsGoOnSilentlyForTheirLengthAtNoProcessorCost)
 INSTANTIATE_TEST_SUITE_P(
     Shortages, SystemRunsOut,
     ::testing::Values(
-        Shortage{"NoThreadAtAll", [](bool on) { interposed::failThreadsAfter(on ? 0 : -1); }},
-        Shortage{"NoThreadForTheOutput", [](bool on) { interposed::failThreadsAfter(on ? 1 : -1); }},
-        Shortage{"NoFeedingThread", [](bool on) { interposed::failThreadsAfter(on ? 2 : -1); }},
+        Shortage{"NoThreadAtAll", [](bool on) { testsupport::refuseThreadsAfter(on ? 0 : -1); }},
+        Shortage{"NoThreadForTheOutput", [](bool on) { testsupport::refuseThreadsAfter(on ? 1 : -1); }},
+        Shortage{"NoFeedingThread", [](bool on) { testsupport::refuseThreadsAfter(on ? 2 : -1); }},
         Shortage{"NoTimerDescriptor", [](bool on) { interposed::failTimers(on); }},
         Shortage{"NoMainLoop", [](bool on) { interposed::failMainLoops(on); }}),
     [](const ::testing::TestParamInfo<Shortage>& info) { return info.param.name; });
@@ -107,13 +108,13 @@ TEST(PicturePreloadWithoutAThread, HandsEveryPictureOutAllTheSame)
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     ASSERT_TRUE(picture.save(path));
-    interposed::failThreadsAfter(0);
+    testsupport::refuseThreadsAfter(0);
     {
         platform::PicturePreload preload({path});
         const QPixmap taken = platform::takePicture(path);
         EXPECT_EQ(taken.size(), QSize(40, 30));
     }
-    interposed::failThreadsAfter(-1);
+    testsupport::refuseThreadsAfter(-1);
 }
 
 } // namespace

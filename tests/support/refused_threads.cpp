@@ -8,7 +8,7 @@
 
 namespace {
 
-std::atomic<bool> refusing{false};
+std::atomic<int> threadsLeft{-1}; // -1: no limit
 std::atomic<int> refusedCount{0};
 
 using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
@@ -22,7 +22,10 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
                               void* (*start)(void*), void* argument)
 {
     static const auto next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    if (refusing) {
+    int left = threadsLeft.load();
+    while (left >= 0 && !threadsLeft.compare_exchange_weak(left, left > 0 ? left - 1 : 0)) {
+    }
+    if (left == 0) {
         ++refusedCount;
         return EAGAIN;
     }
@@ -31,15 +34,20 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
 
 namespace testsupport {
 
-ThreadsRefused::ThreadsRefused()
+void refuseThreadsAfter(int made)
 {
     refusedCount = 0;
-    refusing = true;
+    threadsLeft = made;
+}
+
+ThreadsRefused::ThreadsRefused(int made)
+{
+    refuseThreadsAfter(made);
 }
 
 ThreadsRefused::~ThreadsRefused()
 {
-    refusing = false;
+    threadsLeft = -1;
 }
 
 int ThreadsRefused::refused()
