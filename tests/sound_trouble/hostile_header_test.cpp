@@ -32,14 +32,7 @@ namespace {
 using testsupport::NullSinkServer;
 using testsupport::WavHeaderFields;
 
-#ifdef __SANITIZE_ADDRESS__
-// The sanitizer build's leak check runs as the program ends: 0.3 to 0.8 s of its own on a
-// busy machine.
-constexpr double kEndsWithinMs = 3000;
-#else
-// The output's own limit is 250 ms.
-constexpr double kEndsWithinMs = 1000;
-#endif
+constexpr double kEndsWithinMs = testsupport::kProgramEndsWithinMs;
 // The most a header may add to the program's peak memory over an ordinary file's.
 constexpr long kMoreMemoryKbAtMost = 64 * 1024;
 // A program that takes more than this is stopped rather than let fill the machine.

@@ -16,13 +16,8 @@ namespace {
 using testsupport::NullSinkServer;
 using testsupport::ServerKind;
 
-#ifdef __SANITIZE_ADDRESS__
-// The sanitizer build's leak check runs as the program ends: 0.3 to 0.8 s of its own on a
-// busy machine. What is proved here is that the program does not wait for its output.
-constexpr qint64 kEndsWithinMs = 3000;
-#else
-constexpr qint64 kEndsWithinMs = 1000;
-#endif
+// What is proved here is that the program does not wait for its output.
+constexpr qint64 kEndsWithinMs = testsupport::kProgramEndsWithinMs;
 
 #ifdef BELLTROVE_HAVE_XLIB
 

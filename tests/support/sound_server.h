@@ -14,6 +14,15 @@
 
 namespace testsupport {
 
+// How long a program may take to end once its output is done with: the output itself waits
+// 250 ms at most; the sanitizer build's leak check runs as the program ends, 0.3 to 0.8 s of
+// its own on a busy machine.
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr int kProgramEndsWithinMs = 3000;
+#else
+inline constexpr int kProgramEndsWithinMs = 1000;
+#endif
+
 // Writes `frames` of a 440 Hz tone at +-8000, the same on every channel, with libsndfile in
 // `format` (its major format | subtype).
 bool writeToneWav(const QString& path, int format, int sampleRate, int channels, int frames);
